@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// One labelled group of file-name extensions (lower case, no dot) that the dialog accepts.
+struct FileTypeGroup
+{
+    QString label;
+    QStringList extensions;
+};
+
+// The platform's file-open dialog, kept behind this seam so that tests can answer in its place.
+class FileOpenDialog
+{
+public:
+    using Chosen = std::function<void(const QStringList &paths)>;
+    using Failed = std::function<void(const QString &reason)>;
+
+    FileOpenDialog() = default;
+    virtual ~FileOpenDialog() = default;
+    FileOpenDialog(const FileOpenDialog &) = delete;
+    FileOpenDialog &operator=(const FileOpenDialog &) = delete;
+
+    // Lets the user choose one or more existing files of the group's types, without blocking the
+    // event loop. Exactly one callback runs, once: chosen with the full paths in the dialog's
+    // order (none on cancel), or failed with a reason when the dialog cannot do its work.
+    virtual void open(const FileTypeGroup &group, Chosen chosen, Failed failed) = 0;
+};

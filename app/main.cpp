@@ -1,0 +1,49 @@
+#include "myhomepagestate.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QProcessEnvironment>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QUrl>
+
+#include <cstdlib>
+
+Q_IMPORT_QML_PLUGIN(Brenvo_PakbonPlugin)
+
+namespace {
+
+// The look is fixed in the program: no style, theme or configuration file from the environment.
+void dropStyleOverrides()
+{
+    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1String("QT_QUICK_CONTROLS_")))
+            qunsetenv(name.toLocal8Bit().constData());
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The program takes no arguments, and Qt's own (-style, -reverse, ...) must not reach Qt.
+    static char programName[] = "brenvo-pakbon";
+    int qtArgc = 1;
+    char *qtArgv[] = { argc > 0 && argv[0] ? argv[0] : programName, nullptr };
+
+    dropStyleOverrides();
+    QApplication app(qtArgc, qtArgv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    MyHomePageState homeState;
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({ { QStringLiteral("homeState"), QVariant::fromValue(&homeState) } });
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brenvo/Pakbon/MyApp.qml")));
+    if (engine.rootObjects().isEmpty())
+        return EXIT_FAILURE;
+
+    return QApplication::exec();
+}

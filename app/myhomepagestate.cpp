@@ -1,0 +1,73 @@
+#include "myhomepagestate.h"
+
+#include "qtfileopendialog.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <spreadsheet.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHomePage, "brenvo.pakbon.homepage")
+
+QStringList supportedExtensions()
+{
+    QStringList extensions;
+    for (const std::string &extension : Spreadsheet::getSupportedFileExtensions())
+        extensions.append(QString::fromStdString(extension));
+    return extensions;
+}
+
+} // namespace
+
+MyHomePageState::MyHomePageState(std::unique_ptr<FileOpenDialog> dialog, QObject *parent)
+    : QObject(parent)
+    , _dialog(std::move(dialog))
+    , _controller(new TextController(this))
+{
+}
+
+MyHomePageState::~MyHomePageState() = default;
+
+std::unique_ptr<FileOpenDialog> MyHomePageState::defaultDialog()
+{
+    return std::make_unique<QtFileOpenDialog>();
+}
+
+FileTypeGroup MyHomePageState::spreadsheetFileTypeGroup()
+{
+    const QString label = QLatin1String("Spreadsheets (")
+        + supportedExtensions().join(QLatin1String(", ")) + QLatin1Char(')');
+    return { label, supportedExtensions() };
+}
+
+void MyHomePageState::ON_SelectSpreadsheet()
+{
+    // The dialog answers later; by then this state may be gone.
+    const QPointer<MyHomePageState> self(this);
+    _dialog->open(
+        spreadsheetFileTypeGroup(),
+        [self](const QStringList &paths) {
+            if (self && !paths.isEmpty())
+                self->select(paths);
+        },
+        [](const QString &reason) {
+            qCWarning(lcHomePage).noquote()
+                << "Could not choose spreadsheets, the selection is unchanged:" << reason;
+        });
+}
+
+void MyHomePageState::select(const QStringList &paths)
+{
+    QList<SelectedFile> selection;
+    selection.reserve(paths.size());
+    for (const QString &path : paths)
+        selection.append(SelectedFile { path });
+
+    const QString text = joinedTextForms(selection);
+    qDebug().noquote() << QLatin1Char('[') + text + QLatin1Char(']');
+
+    _spreadsheet = std::move(selection);
+    _controller->setText(text);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "fileopendialog.h"
+#include "selectedfile.h"
+#include "textcontroller.h"
+
+#include <QList>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+// The home screen's state: the current selection and the text of the selection field.
+class MyHomePageState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The home screen's state is made once, before the window, and handed to it.")
+    Q_PROPERTY(TextController *controller READ controller CONSTANT)
+
+public:
+    explicit MyHomePageState(std::unique_ptr<FileOpenDialog> dialog = defaultDialog(),
+                             QObject *parent = nullptr);
+    ~MyHomePageState() override;
+
+    TextController *controller() const { return _controller; }
+    const QList<SelectedFile> &spreadsheet() const { return _spreadsheet; }
+
+    // Asks for spreadsheet files; a non-empty choice replaces the selection and the field's text.
+    // Returns at once: the choice arrives later, and every press makes a choice of its own.
+    Q_INVOKABLE void ON_SelectSpreadsheet();
+
+    static FileTypeGroup spreadsheetFileTypeGroup();
+
+private:
+    static std::unique_ptr<FileOpenDialog> defaultDialog();
+    void select(const QStringList &paths);
+
+    std::unique_ptr<FileOpenDialog> _dialog;
+    QList<SelectedFile> _spreadsheet;
+    TextController *_controller;
+};

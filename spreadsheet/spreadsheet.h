@@ -1,0 +1,4 @@
+// The spreadsheet support library: which spreadsheet formats the program accepts.
+#pragma once
+
+#include "src/spreadsheet.h"
