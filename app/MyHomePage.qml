@@ -9,7 +9,12 @@ Page {
     required property MyHomePageState homeState
 
     header: ToolBar {
+        // The shadow of a raised bar is a layer effect that Qt Quick's software renderer
+        // cannot draw, and it then drops the bar's background with it.
+        Material.elevation: 0
+
         Label {
+            objectName: "appBarTitle"
             anchors.fill: parent
             leftPadding: 16
             rightPadding: 16

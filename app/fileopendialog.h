@@ -27,5 +27,6 @@ public:
     // Lets the user choose one or more existing files of the group's types, without blocking the
     // event loop. Exactly one callback runs, once: chosen with the full paths in the dialog's
     // order (none on cancel), or failed with a reason when the dialog cannot do its work.
+    // No callback runs once the dialog is destroyed.
     virtual void open(const FileTypeGroup &group, Chosen chosen, Failed failed) = 0;
 };

@@ -1,3 +1,4 @@
+#include "myapploader.h"
 #include "myhomepagestate.h"
 
 #include <QApplication>
@@ -5,7 +6,6 @@
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
-#include <QUrl>
 
 #include <cstdlib>
 
@@ -37,12 +37,8 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     MyHomePageState homeState;
-
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.setInitialProperties({ { QStringLiteral("homeState"), QVariant::fromValue(&homeState) } });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brenvo/Pakbon/MyApp.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!loadMyApp(engine, homeState))
         return EXIT_FAILURE;
 
     return QApplication::exec();

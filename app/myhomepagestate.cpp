@@ -3,7 +3,6 @@
 #include "qtfileopendialog.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 #include <spreadsheet.h>
 
@@ -25,8 +24,7 @@ MyHomePageState::MyHomePageState(std::unique_ptr<FileOpenDialog> dialog, QObject
     : QObject(parent)
     , _dialog(std::move(dialog))
     , _controller(new TextController(this))
-{
-}
+{ }
 
 MyHomePageState::~MyHomePageState() = default;
 
@@ -44,13 +42,12 @@ FileTypeGroup MyHomePageState::spreadsheetFileTypeGroup()
 
 void MyHomePageState::ON_SelectSpreadsheet()
 {
-    // The dialog answers later; by then this state may be gone.
-    const QPointer<MyHomePageState> self(this);
+    // The state owns the dialog, so no answer can arrive after the state is gone.
     _dialog->open(
         spreadsheetFileTypeGroup(),
-        [self](const QStringList &paths) {
-            if (self && !paths.isEmpty())
-                self->select(paths);
+        [this](const QStringList &paths) {
+            if (!paths.isEmpty())
+                select(paths);
         },
         [](const QString &reason) {
             qCWarning(lcHomePage).noquote()

@@ -1,0 +1,193 @@
+#include "fakefileopendialog.h"
+#include "logcapture.h"
+
+#include <QAccessible>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <myapploader.h>
+#include <myhomepagestate.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Brenvo_PakbonPlugin)
+
+namespace {
+
+const QColor blue500(0x21, 0x96, 0xf3);
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+// The home screen in its window, drawn offscreen and checked as a person would look at it.
+class TestMyHomePage : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeFileOpenDialog *_dialog = nullptr;
+    std::unique_ptr<MyHomePageState> _state;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+
+    QQuickItem *item(const char *objectName) const
+    {
+        return _window->findChild<QQuickItem *>(QLatin1String(objectName));
+    }
+    QQuickItem *field() const { return item("selectionField"); }
+    QQuickItem *button() const { return item("chooseButton"); }
+    QString fieldText() const { return field()->property("text").toString(); }
+
+private slots:
+    void initTestCase()
+    {
+        // Neither a dark system appearance nor a theme from the environment reaches the window.
+        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+        qputenv("QT_QUICK_CONTROLS_MATERIAL_PRIMARY", "Red");
+        qputenv("QT_QUICK_CONTROLS_MATERIAL_ACCENT", "Red");
+    }
+
+    void init()
+    {
+        auto dialog = std::make_unique<FakeFileOpenDialog>();
+        _dialog = dialog.get();
+        _state = std::make_unique<MyHomePageState>(std::move(dialog));
+        _engine = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY2(loadMyApp(*_engine, *_state), "The window should load.");
+        _window = qobject_cast<QQuickWindow *>(_engine->rootObjects().constFirst());
+        QVERIFY(_window);
+        QVERIFY(QTest::qWaitForWindowExposed(_window));
+        QVERIFY(field() && button());
+    }
+
+    void cleanup()
+    {
+        _engine.reset();
+        _state.reset();
+    }
+
+    void showsTitleHintAndButtonInTheLightBlueTheme()
+    {
+        QCOMPARE(_window->title(), QStringLiteral("Brenvo - pakbon"));
+        QCOMPARE(item("appBarTitle")->property("text").toString(),
+                 QStringLiteral("Brenvo - pakbon"));
+        QCOMPARE(field()->property("placeholderText").toString(), QStringLiteral("De files"));
+        QVERIFY2(fieldText().isEmpty(), "The field should start empty.");
+        QCOMPARE(button()->property("text").toString(), QStringLiteral("Kies de files"));
+        QVERIFY2(button()->property("font").value<QFont>().capitalization() == QFont::MixedCase,
+                 "The button label should read as written, not in capitals.");
+        QCOMPARE(accessibleName(field()), QStringLiteral("De files"));
+        QCOMPARE(accessibleName(button()), QStringLiteral("Kies de files"));
+
+        const QImage image = _window->grabWindow();
+        const QRectF appBar = sceneRect(item("appBarTitle"));
+        QCOMPARE(image.pixelColor(int(appBar.right()) - 2, 2), blue500);
+        QVERIFY2(item("appBarTitle")->property("color").value<QColor>().lightness() > 230,
+                 "The app bar title should be light on the blue bar.");
+        QVERIFY2(image.pixelColor(2, image.height() - 2).lightness() > 240,
+                 "The window background should be light.");
+
+        const QRect label = sceneRect(button()).toRect() & image.rect();
+        int bluePixels = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            for (int x = label.left(); x <= label.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                bluePixels += c.blue() - c.red() > 100 && c.blue() > 200 ? 1 : 0;
+            }
+        }
+        QVERIFY2(bluePixels > 20, "The button label should be drawn in the primary blue.");
+    }
+
+    void keepsTheFieldBesideTheButtonCentred_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("as opened") << QSize();
+        QTest::newRow("smallest") << QSize(360, 160);
+        QTest::newRow("large") << QSize(1400, 900);
+    }
+
+    void keepsTheFieldBesideTheButtonCentred()
+    {
+        QFETCH(QSize, size);
+        if (size.isValid())
+            _window->resize(size);
+        QTRY_COMPARE(_window->contentItem()->size().toSize(), _window->size());
+
+        const QRectF fieldRect = sceneRect(field());
+        const QRectF buttonRect = sceneRect(button());
+        const qreal headerBottom = sceneRect(item("appBarTitle")).bottom();
+
+        QCOMPARE(fieldRect.width(), 200.0);
+        QVERIFY2(fieldRect.right() <= buttonRect.left(),
+                 "The field should stand left of the button.");
+        QVERIFY(qAbs(fieldRect.center().y() - buttonRect.center().y()) <= 1);
+
+        const QPointF pairCentre((fieldRect.left() + buttonRect.right()) / 2,
+                                 fieldRect.united(buttonRect).center().y());
+        const QPointF bodyCentre(_window->width() / 2.0, (headerBottom + _window->height()) / 2);
+        QVERIFY2((pairCentre - bodyCentre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("The pair should be centred below the app bar, "
+                                           "but its centre is at %1,%2 instead of %3,%4.")
+                                .arg(pairCentre.x())
+                                .arg(pairCentre.y())
+                                .arg(bodyCentre.x())
+                                .arg(bodyCentre.y())));
+    }
+
+    void worksFromTheKeyboard()
+    {
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+
+        QTest::keyClick(_window, Qt::Key_Tab);
+        QTRY_VERIFY2(field()->hasActiveFocus(), "Tab should first reach the field.");
+        for (const char key : { 'g', 'e', 't', 'y', 'p', 't' })
+            QTest::keyClick(_window, key);
+        QCOMPARE(fieldText(), QStringLiteral("getypt"));
+
+        QTest::keyClick(_window, Qt::Key_Tab);
+        QTRY_VERIFY2(button()->hasActiveFocus(), "Tab should then reach the button.");
+        QTest::keyClick(_window, Qt::Key_Space);
+        QCOMPARE(_dialog->requests.size(), size_t(1));
+
+        _dialog->requests.back().chosen({});
+        QVERIFY2(fieldText() == QLatin1String("getypt"), "A cancel should keep what was typed.");
+
+        QTest::keyClick(_window, Qt::Key_Space);
+        QCOMPARE(_dialog->requests.size(), size_t(2));
+        _dialog->requests.back().chosen({ QStringLiteral("/x/a.csv"), QStringLiteral("/x/b.ods") });
+        QCOMPARE(fieldText(), QStringLiteral("File: '/x/a.csv', File: '/x/b.ods'"));
+    }
+
+    void holdsEveryEntryOfALargeSelection()
+    {
+        QStringList paths;
+        for (int i = 0; i < 10000; ++i)
+            paths.append(QStringLiteral("/home/gebruiker/Documenten/pakbonnen/2026/pakbon-%1.xlsx")
+                             .arg(i, 5, 10, QLatin1Char('0')));
+        LogCapture log; // keeps the long message off the test's output
+        _state->ON_SelectSpreadsheet();
+        _dialog->requests.back().chosen(paths);
+
+        QCOMPARE(fieldText().size(), _state->controller()->text().size());
+        QVERIFY2(fieldText().endsWith(QLatin1String("pakbon-09999.xlsx'")),
+                 "The field should hold the last of 10,000 entries too.");
+    }
+};
+
+QTEST_MAIN(TestMyHomePage)
+#include "tst_myhomepage.moc"

@@ -1,0 +1,161 @@
+#include "fakefileopendialog.h"
+#include "logcapture.h"
+
+#include <QTest>
+
+#include <myhomepagestate.h>
+
+#include <memory>
+
+namespace {
+
+QStringList pathsOf(const QList<SelectedFile> &files)
+{
+    QStringList paths;
+    for (const SelectedFile &file : files)
+        paths.append(file.path);
+    return paths;
+}
+
+} // namespace
+
+class TestMyHomePageState : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeFileOpenDialog *_dialog = nullptr;
+    std::unique_ptr<MyHomePageState> _state;
+
+    QString fieldText() const { return _state->controller()->text(); }
+
+    // Presses the button and lets the dialog answer at once.
+    void choose(const QStringList &paths)
+    {
+        _state->ON_SelectSpreadsheet();
+        _dialog->requests.back().chosen(paths);
+    }
+
+private slots:
+    void init()
+    {
+        auto dialog = std::make_unique<FakeFileOpenDialog>();
+        _dialog = dialog.get();
+        _state = std::make_unique<MyHomePageState>(std::move(dialog));
+    }
+
+    void asksForSpreadsheetsInOneLabelledGroup()
+    {
+        LogCapture log;
+        _state->ON_SelectSpreadsheet();
+
+        QCOMPARE(_dialog->requests.size(), size_t(1));
+        const FileTypeGroup &group = _dialog->requests.front().group;
+        QCOMPARE(group.label, QStringLiteral("Spreadsheets (xlsx, xlsm, ods, csv, tsv)"));
+        QCOMPARE(group.extensions, QStringList({ "xlsx", "xlsm", "ods", "csv", "tsv" }));
+
+        QVERIFY2(fieldText().isEmpty() && _state->spreadsheet().isEmpty(),
+                 "Nothing should change while the dialog is open.");
+        QVERIFY2(log.messages.isEmpty(), "Nothing should be logged while the dialog is open.");
+    }
+
+    void showsAndLogsTheChosenFiles_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("one file") << QStringList { "/a/b.xlsx" } << "[File: '/a/b.xlsx']"
+                                  << "File: '/a/b.xlsx'";
+        QTest::newRow("two files, in the dialog's order")
+            << QStringList { "/x/a.csv", "/x/b.ods" } << "[File: '/x/a.csv', File: '/x/b.ods']"
+            << "File: '/x/a.csv', File: '/x/b.ods'";
+        QTest::newRow("separator and quote inside a path, unescaped")
+            << QStringList { "/x/Jan, Piet's.xlsx" } << "[File: '/x/Jan, Piet's.xlsx']"
+            << "File: '/x/Jan, Piet's.xlsx'";
+        QTest::newRow("non-ASCII, '#' and '%'")
+            << QStringList { "/x/Café #2 100%.ods" } << "[File: '/x/Café #2 100%.ods']"
+            << "File: '/x/Café #2 100%.ods'";
+        QTest::newRow("Windows path") << QStringList { R"(C:\Users\an\REPORT.XLSX)" }
+                                      << R"([File: 'C:\Users\an\REPORT.XLSX'])"
+                                      << R"(File: 'C:\Users\an\REPORT.XLSX')";
+    }
+
+    void showsAndLogsTheChosenFiles()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, logged);
+        QFETCH(QString, shown);
+
+        LogCapture log;
+        choose(paths);
+
+        QCOMPARE(log.texts(QtDebugMsg), QStringList { logged });
+        QCOMPARE(log.messages.size(), 1);
+        QCOMPARE(fieldText(), shown);
+        QCOMPARE(pathsOf(_state->spreadsheet()), paths);
+    }
+
+    void newSelectionReplacesTheOldOneAndTypedText()
+    {
+        choose({ "/x/a.csv", "/x/b.ods" });
+        _state->controller()->setText(QStringLiteral("getypt"));
+
+        choose({ "/y/c.tsv" });
+
+        QCOMPARE(pathsOf(_state->spreadsheet()), QStringList { "/y/c.tsv" });
+        QCOMPARE(fieldText(), QStringLiteral("File: '/y/c.tsv'"));
+    }
+
+    void cancelChangesNothing()
+    {
+        choose({ "/x/a.csv" });
+        _state->controller()->setText(QStringLiteral("getypt"));
+
+        LogCapture log;
+        choose({});
+
+        QCOMPARE(fieldText(), QStringLiteral("getypt"));
+        QCOMPARE(pathsOf(_state->spreadsheet()), QStringList { "/x/a.csv" });
+        QVERIFY2(log.messages.isEmpty(), "A cancelled dialog should log nothing.");
+    }
+
+    void failingDialogIsReportedAndChangesNothing()
+    {
+        choose({ "/x/a.csv" });
+
+        LogCapture log;
+        _state->ON_SelectSpreadsheet();
+        _dialog->requests.back().failed(QStringLiteral("no dialog service"));
+
+        const QStringList warnings = log.texts(QtWarningMsg);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.front().contains(QLatin1String("no dialog service")),
+                 qPrintable("The warning should give the dialog's reason: " + warnings.front()));
+        QVERIFY2(log.texts(QtDebugMsg).isEmpty(), "A failure should not log a selection.");
+        QCOMPARE(fieldText(), QStringLiteral("File: '/x/a.csv'"));
+        QCOMPARE(pathsOf(_state->spreadsheet()), QStringList { "/x/a.csv" });
+
+        choose({ "/x/b.ods" });
+        QVERIFY2(fieldText() == QLatin1String("File: '/x/b.ods'"),
+                 "The button should keep working after a failure.");
+    }
+
+    void lastSelectionToCompleteWins()
+    {
+        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet();
+        QCOMPARE(_dialog->requests.size(), size_t(3));
+
+        _dialog->requests[1].chosen({ "/second.xlsx" });
+        _dialog->requests[0].chosen({ "/first.xlsx" });
+        _dialog->requests[2].chosen({});
+
+        QCOMPARE(pathsOf(_state->spreadsheet()), QStringList { "/first.xlsx" });
+        QCOMPARE(fieldText(), QStringLiteral("File: '/first.xlsx'"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMyHomePageState)
+#include "tst_myhomepagestate.moc"

@@ -1,0 +1,101 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <qtfileopendialog.h>
+
+#include <myhomepagestate.h>
+
+#include <optional>
+
+// Drives Qt's own widget dialog, which is what QFileDialog shows where no native one exists.
+class TestQtFileOpenDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QtFileOpenDialog _dialog;
+    std::optional<QStringList> _chosen;
+    std::optional<QString> _failure;
+
+    QFileDialog *openDialog()
+    {
+        _chosen.reset();
+        _failure.reset();
+        _dialog.open(
+            MyHomePageState::spreadsheetFileTypeGroup(),
+            [this](const QStringList &paths) { _chosen = paths; },
+            [this](const QString &reason) { _failure = reason; });
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *fileDialog = qobject_cast<QFileDialog *>(widget);
+            if (fileDialog && fileDialog->isVisible())
+                return fileDialog;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void patternsFollowTheLabel()
+    {
+        const FileTypeGroup group { QStringLiteral("Spreadsheets (xlsx, csv)"), { "xlsx", "csv" } };
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+        const QString expected
+            = QStringLiteral("Spreadsheets (xlsx, csv) (*.[xX][lL][sS][xX] *.[cC][sS][vV])");
+#else
+        const QString expected = QStringLiteral("Spreadsheets (xlsx, csv) (*.xlsx *.csv)");
+#endif
+        QCOMPARE(QtFileOpenDialog::nameFilter(group), expected);
+    }
+
+    void opensForSeveralExistingSpreadsheetsAtHome()
+    {
+        QFileDialog *dialog = openDialog();
+        QVERIFY2(dialog, "Opening should show a file dialog.");
+        QVERIFY2(!_chosen && !_failure, "The dialog should not answer before the user does.");
+
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));
+        QCOMPARE(dialog->nameFilters(),
+                 QStringList {
+                     QtFileOpenDialog::nameFilter(MyHomePageState::spreadsheetFileTypeGroup()) });
+        QCOMPARE(dialog->directory().absolutePath(), QDir::home().absolutePath());
+
+        dialog->reject();
+        QVERIFY2(_chosen && _chosen->isEmpty(), "Cancel should answer with no files.");
+    }
+
+    void returnsChosenPathsUnchangedAndReopensThere()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QStringList names { "b, c's #1 100%.xlsx", "café.ods", "REPORT.XLSX" };
+        for (const QString &name : names) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        QFileDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->setDirectory(folder.path());
+        dialog->selectFile(QStringLiteral("\"%1\"").arg(names.join(QStringLiteral("\" \""))));
+        static_cast<QDialog *>(dialog)->accept();
+
+        QVERIFY2(_chosen, "Accepting should answer with the chosen files.");
+        QStringList expected;
+        for (const QString &name : names)
+            expected.append(QDir::toNativeSeparators(folder.filePath(name)));
+        QCOMPARE(*_chosen, expected);
+
+        dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY2(dialog->directory() == QDir(folder.path()),
+                 "The next dialog should open in the folder of the last choice.");
+        dialog->reject();
+    }
+};
+
+QTEST_MAIN(TestQtFileOpenDialog)
+#include "tst_qtfileopendialog.moc"
