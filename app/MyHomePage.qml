@@ -40,6 +40,8 @@ Page {
             Accessible.name: placeholderText
             // Large selections must show every entry, far past the default 32767 characters.
             maximumLength: 2147483647
+            font.preferShaping: false
+            font.kerning: false
             text: page.homeState.controller.text
             onTextEdited: page.homeState.controller.text = text
         }

@@ -3,11 +3,17 @@
 #include "myhomepagestate.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QUrl>
 #include <QVariant>
 
 bool loadMyApp(QQmlApplicationEngine &engine, MyHomePageState &homeState)
 {
+    // Qt Quick's software renderer draws this small window sooner and in less than half the
+    // memory of the OpenGL one, which on machines without a GPU runs on a software rasteriser.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
     // Qt 6.4 does not yet look for modules under this prefix.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties(

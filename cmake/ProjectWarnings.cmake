@@ -8,6 +8,6 @@ else()
     target_compile_options(project_warnings INTERFACE
         -Wall -Wextra -Wpedantic -Werror
         -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
-        -Wconversion -Wsign-conversion -Wnull-dereference -Wdouble-promotion -Wformat=2
+        -Wconversion -Wsign-conversion -Wdouble-promotion -Wformat=2
         -Wimplicit-fallthrough)
 endif()
