@@ -30,18 +30,11 @@ Page {
         anchors.centerIn: parent
         spacing: 8
 
-        TextField {
-            id: selectionField
-
+        SelectionField {
             objectName: "selectionField"
             width: 200
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: "De files"
-            Accessible.name: placeholderText
-            // Large selections must show every entry, far past the default 32767 characters.
-            maximumLength: 2147483647
-            font.preferShaping: false
-            font.kerning: false
             text: page.homeState.controller.text
             onTextEdited: page.homeState.controller.text = text
         }

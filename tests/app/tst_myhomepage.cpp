@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(button()->property("text").toString(), QStringLiteral("Kies de files"));
         QVERIFY2(button()->property("font").value<QFont>().capitalization() == QFont::MixedCase,
                  "The button label should read as written, not in capitals.");
-        QCOMPARE(accessibleName(field()), QStringLiteral("De files"));
+        QCOMPARE(accessibleName(item("selectionInput")), QStringLiteral("De files"));
         QCOMPARE(accessibleName(button()), QStringLiteral("Kies de files"));
 
         const QImage image = _window->grabWindow();
