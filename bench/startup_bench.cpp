@@ -55,6 +55,7 @@ std::string startXvfb(pid_t &xvfb)
     xvfb = fork();
     if (xvfb == 0) {
         close(fds[0]);
+        freopen("/dev/null", "w", stderr); // it reports every display number already taken
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
                "tcp", static_cast<char *>(nullptr));
