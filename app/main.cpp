@@ -34,6 +34,8 @@ int main(int argc, char *argv[])
 
     dropStyleOverrides();
     QApplication app(qtArgc, qtArgv);
+    // Lets Linux desktops match the window to its desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("nl.brenvo.Pakbon"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     MyHomePageState homeState;
