@@ -27,12 +27,12 @@ QString logLine(const QStringList &paths)
 }
 
 // Polls until the condition holds or the time is up; says whether it held.
-template<typename Condition> bool waitUntil(Condition condition)
+template<typename Condition> bool waitUntil(Condition condition, int timeoutMs = waitMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > waitMs)
+        if (timer.elapsed() > timeoutMs)
             return false;
         QTest::qWait(100);
     }
@@ -239,10 +239,14 @@ private:
     void chooseEverythingOffered(DialogKind kind, const QString &folder)
     {
         enterPath(kind, folder + QLatin1Char('/'));
-        if (kind == DialogKind::Gtk)
-            keys({ "ctrl+a", "Return" });
-        else
-            keys({ "shift+Tab", "ctrl+a", "Tab", "Return" });
+        // The folder fills in the background: on a slow machine the first go may find it empty.
+        for (int attempt = 0; attempt < 5 && appWindows().contains(_dialog); ++attempt) {
+            if (kind == DialogKind::Gtk)
+                keys({ "ctrl+a", "Return" });
+            else
+                keys({ "shift+Tab", "ctrl+a", "Tab", "Return" });
+            waitUntil([this] { return !appWindows().contains(_dialog); }, 2000);
+        }
     }
 
     QString fieldText()
