@@ -28,6 +28,8 @@ LineInput::LineInput(QQuickItem *parent)
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     setImplicitHeight(QFontMetricsF(_font).height());
+    // The colour properties are plain members; a new colour still has to be drawn.
+    connect(this, &LineInput::colorsChanged, this, &QQuickItem::update);
 }
 
 LineInput::~LineInput() = default;
