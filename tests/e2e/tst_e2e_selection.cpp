@@ -1,0 +1,146 @@
+#include "x11desktop.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+// Choosing through the real dialogs, and the window's look whatever the environment says.
+class TestSelectionEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    X11Desktop _desktop;
+
+    static void addDialogRows()
+    {
+        QTest::addColumn<DialogKind>("kind");
+        QTest::newRow("GTK dialog (GNOME)") << DialogKind::Gtk;
+        QTest::newRow("Qt's own dialog") << DialogKind::Qt;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString failure = _desktop.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void cleanup() { _desktop.quit(); }
+
+    void looksRightWhateverTheEnvironmentAndArguments()
+    {
+        QVERIFY2(_desktop.launch(DialogKind::Qt, { "-reverse", "-style", "Fusion", "datei.xlsx" },
+                                 { "QT_QUICK_CONTROLS_STYLE=Basic",
+                                   "QT_QUICK_CONTROLS_MATERIAL_THEME=Dark",
+                                   "QT_QUICK_CONTROLS_MATERIAL_PRIMARY=Red",
+                                   "QT_QUICK_CONTROLS_MATERIAL_VARIANT=Dense" }),
+                 "The program should show its window.");
+
+        for (const QSize size : { QSize(), QSize(480, 260) }) {
+            if (size.isValid())
+                _desktop.tool("xdotool",
+                              { "windowsize", "--sync", _desktop.window(),
+                                QString::number(size.width()), QString::number(size.height()) });
+            QTest::qWait(300);
+            const Picture picture = _desktop.drawnPicture();
+            _desktop.saveForTheRecord(picture.image, size.isValid() ? "window-resized" : "window");
+
+            QVERIFY2(
+                picture.appBarBottom == 48,
+                qPrintable(QStringLiteral("The app bar should be Blue 500 and 48 high, not %1.")
+                               .arg(picture.appBarBottom)));
+            QVERIFY2(isBackground(picture.image.pixelColor(4, picture.image.height() - 4)),
+                     "The body should be light, even with a dark theme asked for.");
+            // The flat button's padding right of its label is invisible, hence the leeway.
+            const QPoint offset = picture.content.center() - picture.bodyCentre();
+            QVERIFY2(
+                offset.manhattanLength() <= 8,
+                qPrintable(QStringLiteral("The field and button should be centred in the body, "
+                                          "but they are off by %1,%2.")
+                               .arg(offset.x())
+                               .arg(offset.y())));
+            QVERIFY2(picture.firstBlueColumnInBody() >= picture.content.left() + 200,
+                     "The button should stand right of the 200-wide field, also with -reverse.");
+        }
+        QVERIFY2(_desktop.selectionsLogged().isEmpty(),
+                 "Nothing should be logged before a selection.");
+    }
+
+    void choosesSeveralAwkwardFilesAtOnce_data() { addDialogRows(); }
+    void choosesSeveralAwkwardFilesAtOnce()
+    {
+        QFETCH(DialogKind, kind);
+        const QStringList spreadsheets { "Jan, Piet's #1 100%.xlsx",
+                                         "café.ods",
+                                         "REPORT.XLSX",
+                                         "macro.xlsm",
+                                         "lijst.csv",
+                                         "tabel.tsv" };
+        QTemporaryDir folder = spreadsheetFolder(spreadsheets + QStringList { "notes.txt" });
+        QVERIFY(_desktop.launch(kind));
+
+        QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
+        _desktop.chooseEverythingOffered(kind, folder.path());
+        QVERIFY2(waitUntil([this] { return _desktop.selectionsLogged().size() == 1; }),
+                 "Choosing should log one selection.");
+        QVERIFY(_desktop.waitForDialogToClose());
+
+        const QString logged = _desktop.selectionsLogged().constFirst();
+        QStringList paths;
+        static const QRegularExpression entry(QStringLiteral("File: '(.*?)'(?=, File: '|\\]$)"));
+        for (const QRegularExpressionMatch &match : entry.globalMatch(logged))
+            paths.append(match.captured(1));
+        QCOMPARE(logged, logLine(paths));
+
+        QStringList expected;
+        for (const QString &name : spreadsheets)
+            expected.append(folder.filePath(name));
+        QStringList sorted = paths;
+        sorted.sort();
+        expected.sort();
+        QVERIFY2(sorted == expected,
+                 qPrintable("Every spreadsheet and nothing else (no .txt) should be chosen, got "
+                            + logged));
+        QCOMPARE(_desktop.fieldText(), logged.mid(1, logged.size() - 2));
+    }
+
+    void cancelKeepsTheTypedText_data() { addDialogRows(); }
+    void cancelKeepsTheTypedText()
+    {
+        QFETCH(DialogKind, kind);
+        QVERIFY(_desktop.launch(kind));
+        _desktop.typeIntoField(QStringLiteral("getypt"));
+
+        QVERIFY(_desktop.openDialog());
+        _desktop.keys({ "Escape" });
+        QVERIFY2(_desktop.waitForDialogToClose(), "Escape should close the dialog.");
+
+        QCOMPARE(_desktop.fieldText(), QStringLiteral("getypt"));
+        QVERIFY2(_desktop.selectionsLogged().isEmpty(), "A cancelled dialog should log nothing.");
+    }
+
+    void secondSelectionReplacesTheFirst_data() { addDialogRows(); }
+    void secondSelectionReplacesTheFirst()
+    {
+        QFETCH(DialogKind, kind);
+        QTemporaryDir folder = spreadsheetFolder({ "eerste.xlsx", "tweede.csv" });
+        QVERIFY(_desktop.launch(kind));
+
+        for (const QString name : { "eerste.xlsx", "tweede.csv" }) {
+            QVERIFY(_desktop.openDialog());
+            _desktop.enterPath(kind, folder.filePath(name));
+            QVERIFY(_desktop.waitForDialogToClose());
+        }
+        QVERIFY(waitUntil([this] { return _desktop.selectionsLogged().size() == 2; }));
+        QCOMPARE(_desktop.selectionsLogged(),
+                 QStringList({ logLine({ folder.filePath("eerste.xlsx") }),
+                               logLine({ folder.filePath("tweede.csv") }) }));
+        QCOMPARE(_desktop.fieldText(),
+                 QStringLiteral("File: '%1'").arg(folder.filePath("tweede.csv")));
+        _desktop.saveForTheRecord(_desktop.screenshot(_desktop.window()),
+                                  kind == DialogKind::Gtk ? "after-gtk" : "after-qt");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSelectionEndToEnd)
+#include "tst_e2e_selection.moc"

@@ -1,0 +1,317 @@
+#include "x11desktop.h"
+
+#include <QDir>
+#include <QFile>
+
+QString logLine(const QStringList &paths)
+{
+    QStringList forms;
+    for (const QString &path : paths)
+        forms.append(QStringLiteral("File: '%1'").arg(path));
+    return QLatin1Char('[') + forms.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+bool isBackground(const QColor &c)
+{
+    return c.red() > 240 && c.green() > 240 && c.blue() > 240;
+}
+
+QTemporaryDir spreadsheetFolder(const QStringList &names)
+{
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/brenvo e2e-XXXXXX"));
+    for (const QString &name : names) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            qWarning("cannot make %s", qPrintable(file.fileName()));
+    }
+    return folder;
+}
+
+Picture Picture::of(const QImage &image)
+{
+    Picture picture { image, 0, QRect() };
+    const int x = image.width() - 4;
+    while (picture.appBarBottom < image.height()
+           && image.pixelColor(x, picture.appBarBottom) == blue500)
+        ++picture.appBarBottom;
+    for (int y = picture.appBarBottom + 4; y < image.height(); ++y) {
+        for (int col = 0; col < image.width(); ++col) {
+            if (!isBackground(image.pixelColor(col, y)))
+                picture.content |= QRect(col, y, 1, 1);
+        }
+    }
+    return picture;
+}
+
+QPoint Picture::bodyCentre() const
+{
+    return QPoint(image.width() / 2, (appBarBottom + image.height()) / 2);
+}
+
+int Picture::firstBlueColumnInBody(int from) const
+{
+    for (int col = qMax(from, content.left()); col <= content.right(); ++col) {
+        for (int y = content.top(); y <= content.bottom(); ++y) {
+            const QColor c = image.pixelColor(col, y);
+            if (c.blue() - c.red() > 100 && c.blue() > 200)
+                return col;
+        }
+    }
+    return -1;
+}
+
+X11Desktop::X11Desktop() = default;
+
+X11Desktop::~X11Desktop()
+{
+    quit();
+    for (QProcess *process : { &_windowManager, &_xvfb }) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+        process->waitForFinished();
+    }
+}
+
+QString X11Desktop::start()
+{
+    _xvfb.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+    if (!_xvfb.waitForStarted(waitMs))
+        return QStringLiteral("Xvfb did not start.");
+    if (!waitUntil([this] { return _xvfb.canReadLine(); }))
+        return QStringLiteral("Xvfb did not name its display.");
+    const QString display = QLatin1Char(':') + QString::fromLatin1(_xvfb.readLine()).trimmed();
+
+    _x11 = QProcessEnvironment::systemEnvironment();
+    for (const char *name :
+         { "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP",
+           "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS" })
+        _x11.remove(name);
+    _x11.insert("DISPLAY", display);
+    _x11.insert("LANG", "C.UTF-8");
+    _x11.insert("GSETTINGS_BACKEND", "memory");
+    _x11.insert("NO_AT_BRIDGE", "1");
+
+    _home = std::make_unique<QTemporaryDir>();
+    if (!_home->isValid())
+        return QStringLiteral("No home folder could be made.");
+    QDir(_home->path()).mkdir("runtime");
+    QFile::setPermissions(_home->filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    _x11.insert("XDG_RUNTIME_DIR", _home->filePath("runtime"));
+
+    // Without a window manager focus follows the pointer and dialogs miss the keys.
+    _windowManager.setProcessEnvironment(_x11);
+    _windowManager.start("openbox", { "--sm-disable" });
+    if (!_windowManager.waitForStarted(waitMs))
+        return QStringLiteral("The window manager did not start.");
+    if (!waitUntil([this] {
+            return tool("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" })
+                .contains(QLatin1String("window id"));
+        }))
+        return QStringLiteral("The window manager did not take over the display.");
+    return QString();
+}
+
+QString X11Desktop::homePath() const
+{
+    return _home->path();
+}
+
+bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
+                        const QStringList &extraEnvironment)
+{
+    QProcessEnvironment environment = _x11;
+    environment.insert("HOME", _home->path());
+    if (kind == DialogKind::Gtk)
+        environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    for (const QString &assignment : extraEnvironment)
+        environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+
+    _appErrors.clear();
+    _app = std::make_unique<QProcess>();
+    _app->setProcessEnvironment(environment);
+    _app->start(QStringLiteral(BRENVO_PAKBON_BINARY), arguments);
+    if (!_app->waitForStarted(waitMs) || !waitUntil([this] { return !appWindows().isEmpty(); }))
+        return false;
+    _window = appWindows().constFirst();
+    tool("xdotool", { "windowactivate", "--sync", _window });
+    return true;
+}
+
+void X11Desktop::quit()
+{
+    if (!_app)
+        return;
+    _app->kill();
+    _app->waitForFinished();
+    _app.reset();
+}
+
+QString X11Desktop::tool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(_x11);
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning("%s did not finish", qPrintable(program));
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void X11Desktop::keys(const QStringList &names)
+{
+    tool("xdotool", QStringList { "key", "--delay", "60" } + names);
+}
+
+void X11Desktop::type(const QString &text)
+{
+    tool("xdotool", { "type", "--delay", "40", text });
+}
+
+void X11Desktop::clickAt(int x, int y, int button)
+{
+    tool("xdotool",
+         { "mousemove", "--window", _window, QString::number(x), QString::number(y), "click",
+           QString::number(button) });
+}
+
+QStringList X11Desktop::appWindows()
+{
+    return tool("xdotool",
+                { "search", "--onlyvisible", "--pid", QString::number(_app->processId()) })
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString X11Desktop::errors()
+{
+    _appErrors += QString::fromUtf8(_app->readAllStandardError());
+    return _appErrors;
+}
+
+QStringList X11Desktop::selectionsLogged()
+{
+    QStringList lines;
+    for (const QString &line : errors().split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("[File: ")))
+            lines.append(line);
+    }
+    return lines;
+}
+
+QImage X11Desktop::screenshot(const QString &window)
+{
+    QProcess process;
+    process.setProcessEnvironment(_x11);
+    process.start("import", { "-window", window, "png:-" });
+    process.waitForFinished(10000);
+    return QImage::fromData(process.readAllStandardOutput(), "PNG");
+}
+
+Picture X11Desktop::drawnPicture()
+{
+    Picture picture;
+    waitUntil([&] {
+        picture = Picture::of(screenshot(_window));
+        return picture.appBarBottom > 0 && picture.firstBlueColumnInBody() >= 0;
+    });
+    return picture;
+}
+
+void X11Desktop::saveForTheRecord(const QImage &image, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(BRENVO_E2E_OUTPUT_DIR));
+    image.save(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/%1.png").arg(name));
+}
+
+QPoint X11Desktop::fieldCentre()
+{
+    const Picture picture = drawnPicture();
+    return QPoint(picture.content.left() + 100, picture.content.center().y());
+}
+
+QPoint X11Desktop::buttonCentre()
+{
+    const Picture picture = drawnPicture();
+    // Right of the field, whose underline turns blue while it has the focus.
+    return QPoint(picture.firstBlueColumnInBody(picture.content.left() + 201) + 10,
+                  picture.content.center().y());
+}
+
+bool X11Desktop::openDialog()
+{
+    const QPoint button = buttonCentre();
+    clickAt(button.x(), button.y());
+    return waitForDialog();
+}
+
+bool X11Desktop::waitForDialog()
+{
+    const bool opened = waitUntil([this] {
+        const QStringList windows = appWindows();
+        for (const QString &window : windows)
+            _dialog = window != _window ? window : _dialog;
+        return windows.size() > 1;
+    });
+    if (opened) {
+        tool("xdotool", { "windowactivate", "--sync", _dialog });
+        QTest::qWait(300); // the dialog fills its folder view asynchronously
+        return true;
+    }
+    saveForTheRecord(screenshot("root"), QTest::currentDataTag() + QStringLiteral(" no dialog"));
+    return false;
+}
+
+bool X11Desktop::waitForDialogToClose()
+{
+    if (waitUntil([this] { return !appWindows().contains(_dialog); }))
+        return true;
+    saveForTheRecord(screenshot("root"), QTest::currentDataTag() + QStringLiteral(" still open"));
+    return false;
+}
+
+void X11Desktop::enterPath(DialogKind kind, const QString &path)
+{
+    if (kind == DialogKind::Gtk) {
+        keys({ "ctrl+l" });
+        type(path);
+        QTest::qWait(300);
+        keys({ "Delete" }); // GTK completes names inline; the completion must not stay
+    } else {
+        type(path);
+    }
+    keys({ "Return" });
+    QTest::qWait(300);
+}
+
+void X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder)
+{
+    enterPath(kind, folder + QLatin1Char('/'));
+    // The folder fills in the background: on a slow machine the first go may find it empty.
+    for (int attempt = 0; attempt < 5 && appWindows().contains(_dialog); ++attempt) {
+        if (kind == DialogKind::Gtk)
+            keys({ "ctrl+a", "Return" });
+        else
+            keys({ "shift+Tab", "ctrl+a", "Tab", "Return" });
+        waitUntil([this] { return !appWindows().contains(_dialog); }, 2000);
+    }
+}
+
+QString X11Desktop::fieldText()
+{
+    const QPoint field = fieldCentre();
+    clickAt(field.x(), field.y());
+    keys({ "ctrl+a", "ctrl+c" });
+    return tool("xclip", { "-o", "-selection", "clipboard" });
+}
+
+void X11Desktop::typeIntoField(const QString &text)
+{
+    fieldText(); // puts the focus in the field with all its text selected
+    keys({ "BackSpace" });
+    type(text);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The built program in a real X window, worked as a person would: keys and clicks through
+// xdotool, the real platform dialogs, the field read back through the clipboard.
+
+inline constexpr int waitMs = 20000;
+inline const QColor blue500(0x21, 0x96, 0xf3);
+
+enum class DialogKind { Gtk, Qt };
+
+// What a selection logs: "[File: '<path>', ...]".
+QString logLine(const QStringList &paths);
+
+// Polls until the condition holds or the time is up; says whether it held.
+template<typename Condition> bool waitUntil(Condition condition, int timeoutMs = waitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+bool isBackground(const QColor &c);
+
+// A new folder holding empty files of these names.
+QTemporaryDir spreadsheetFolder(const QStringList &names);
+
+// Where the window's drawing stands: the app bar's height and the box around the body's content.
+struct Picture
+{
+    QImage image;
+    int appBarBottom = 0;
+    QRect content;
+
+    static Picture of(const QImage &image);
+    QPoint bodyCentre() const;
+    // Left edge of the first blue drawing in the body from column `from` on: the button's label.
+    int firstBlueColumnInBody(int from = 0) const;
+};
+
+// An Xvfb display with a window manager, and the program started on it.
+class X11Desktop
+{
+public:
+    X11Desktop();
+    ~X11Desktop();
+    X11Desktop(const X11Desktop &) = delete;
+    X11Desktop &operator=(const X11Desktop &) = delete;
+
+    // Starts the display and the window manager; says why not where they do not start.
+    QString start();
+    // The display's environment for helper programs: no session bus, no desktop.
+    const QProcessEnvironment &environment() const { return _x11; }
+    QString homePath() const;
+
+    // Starts the program with the dialog of this kind and waits for its window.
+    bool launch(DialogKind kind, const QStringList &arguments = {},
+                const QStringList &extraEnvironment = {});
+    void quit();
+    QProcess *app() const { return _app.get(); }
+    const QString &window() const { return _window; }
+    const QString &dialog() const { return _dialog; }
+
+    // Runs one helper command on the display and returns what it printed.
+    QString tool(const QString &program, const QStringList &arguments);
+    void keys(const QStringList &names);
+    void type(const QString &text);
+    void clickAt(int x, int y, int button = 1);
+
+    QStringList appWindows();
+    // Everything the program wrote to standard error so far.
+    QString errors();
+    QStringList selectionsLogged();
+
+    QImage screenshot(const QString &window);
+    // Waits until the window shows its content, not merely until it is mapped.
+    Picture drawnPicture();
+    void saveForTheRecord(const QImage &image, const QString &name);
+    QPoint fieldCentre();
+    QPoint buttonCentre();
+
+    // Presses the button and waits for the dialog to come up with keyboard focus.
+    bool openDialog();
+    // Waits for a window other than the main one to appear, and takes it as the dialog.
+    bool waitForDialog();
+    bool waitForDialogToClose();
+    // Types a path into the dialog's location field and confirms it.
+    void enterPath(DialogKind kind, const QString &path);
+    void chooseEverythingOffered(DialogKind kind, const QString &folder);
+
+    // Clicks into the field, selects all of it and copies it out.
+    QString fieldText();
+    void typeIntoField(const QString &text);
+
+private:
+    QProcess _xvfb;
+    QProcess _windowManager;
+    QProcessEnvironment _x11;
+    std::unique_ptr<QTemporaryDir> _home;
+    std::unique_ptr<QProcess> _app;
+    QString _appErrors;
+    QString _window;
+    QString _dialog;
+};
