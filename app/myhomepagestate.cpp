@@ -1,5 +1,6 @@
 #include "myhomepagestate.h"
 
+#include "logtext.h"
 #include "qtfileopendialog.h"
 
 #include <QLoggingCategory>
@@ -63,7 +64,7 @@ void MyHomePageState::select(const QStringList &paths)
         selection.append(SelectedFile { path });
 
     const QString text = joinedTextForms(selection);
-    qDebug().noquote() << QLatin1Char('[') + text + QLatin1Char(']');
+    qDebug().noquote() << visibleInLog(QLatin1Char('[') + text + QLatin1Char(']'));
 
     _spreadsheet = std::move(selection);
     _controller->setText(text);
