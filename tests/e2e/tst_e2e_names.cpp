@@ -1,0 +1,92 @@
+#include "x11desktop.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+bool isRawControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\n') || (u >= 0x7f && u <= 0x9f) || u == 0x202e;
+}
+
+} // namespace
+
+// Files whose names try to steer the terminal, forge log lines or hide their extension.
+class TestNamesEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    X11Desktop _desktop;
+
+private slots:
+    void initTestCase()
+    {
+        const QString failure = _desktop.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void cleanup() { _desktop.quit(); }
+
+    void craftedNamesLogOneVisibleLineAndStayExactInTheField_data()
+    {
+        QTest::addColumn<DialogKind>("kind");
+        QTest::newRow("GTK dialog (GNOME)") << DialogKind::Gtk;
+        QTest::newRow("Qt's own dialog") << DialogKind::Qt;
+    }
+
+    void craftedNamesLogOneVisibleLineAndStayExactInTheField()
+    {
+        QFETCH(DialogKind, kind);
+        const QStringList names { QStringLiteral("a\x1b[31mred.csv"),
+                                  QStringLiteral("b\n[File: 'forged.csv']\nc.csv"),
+                                  QStringLiteral("d\x7f"
+                                                 "del.ods"),
+                                  QStringLiteral("e\ttab.tsv"),
+                                  QStringLiteral("evil\u202exslx.csv") };
+        QTemporaryDir folder = spreadsheetFolder(names);
+        QVERIFY(_desktop.launch(kind));
+
+        QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
+        _desktop.chooseEverythingOffered(kind, folder.path());
+        QVERIFY2(waitUntil([this] { return _desktop.selectionsLogged().size() == 1; }),
+                 "Choosing should log one selection.");
+        QVERIFY(_desktop.waitForDialogToClose());
+        QTest::qWait(300);
+
+        const QString errors = _desktop.errors();
+        QVERIFY2(std::none_of(errors.cbegin(), errors.cend(), isRawControl),
+                 qPrintable("No raw control or bidi character should reach standard error: "
+                            + errors.toUtf8().toPercentEncoding(" '[],:/\\")));
+        QVERIFY2(!errors.contains(QLatin1String("\nforged")),
+                 "A newline in a name should not start a line of its own.");
+        QCOMPARE(_desktop.selectionsLogged().size(), 1);
+
+        const QString field = _desktop.fieldText();
+        int found = 0;
+        for (const QString &name : names) {
+            const QString form = QStringLiteral("File: '%1'").arg(folder.filePath(name));
+            found += field.contains(form) ? 1 : 0;
+        }
+        QVERIFY2(found == int(names.size()),
+                 qPrintable(QStringLiteral("The field should hold every name exactly, but "
+                                           "holds %1 of %2: %3")
+                                .arg(found)
+                                .arg(names.size())
+                                .arg(QString::fromLatin1(field.toUtf8().toPercentEncoding()))));
+        QCOMPARE(field.size(),
+                 std::accumulate(names.cbegin(), names.cend(), qsizetype(0),
+                                 [&](qsizetype sum, const QString &name) {
+                                     return sum + folder.filePath(name).size() + 8;
+                                 })
+                     + 2 * (names.size() - 1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNamesEndToEnd)
+#include "tst_e2e_names.moc"
