@@ -2,6 +2,7 @@
 
 #include "logtext.h"
 #include "qtfileopendialog.h"
+#include "spreadsheetdrop.h"
 
 #include <QLoggingCategory>
 
@@ -54,6 +55,18 @@ void MyHomePageState::ON_SelectSpreadsheet()
             qCWarning(lcHomePage).noquote()
                 << "Could not choose spreadsheets, the selection is unchanged:" << reason;
         });
+}
+
+bool MyHomePageState::acceptsDrop(const QList<QUrl> &urls) const
+{
+    return !droppedSpreadsheetPaths(urls, supportedExtensions()).isEmpty();
+}
+
+void MyHomePageState::ON_DropSpreadsheets(const QList<QUrl> &urls)
+{
+    const QStringList paths = droppedSpreadsheetPaths(urls, supportedExtensions());
+    if (!paths.isEmpty())
+        select(paths);
 }
 
 void MyHomePageState::select(const QStringList &paths)

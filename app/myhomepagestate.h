@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -29,6 +30,11 @@ public:
     // Asks for spreadsheet files; a non-empty choice replaces the selection and the field's text.
     // Returns at once: the choice arrives later, and every press makes a choice of its own.
     Q_INVOKABLE void ON_SelectSpreadsheet();
+
+    // Whether a drag of these items would be taken: only existing local spreadsheet files.
+    Q_INVOKABLE bool acceptsDrop(const QList<QUrl> &urls) const;
+    // A taken drop is a selection like one made in the dialog; any other drop changes nothing.
+    Q_INVOKABLE void ON_DropSpreadsheets(const QList<QUrl> &urls);
 
     static FileTypeGroup spreadsheetFileTypeGroup();
 

@@ -1,6 +1,9 @@
 #include "fakefileopendialog.h"
 #include "logcapture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <myhomepagestate.h>
@@ -143,6 +146,47 @@ private slots:
         choose({ "/x/b.ods" });
         QVERIFY2(fieldText() == QLatin1String("File: '/x/b.ods'"),
                  "The button should keep working after a failure.");
+    }
+
+    void dropIsASelectionLikeADialogChoice_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("taken");
+
+        QTest::newRow("spreadsheets in mixed case") << QStringList { "b.CSV", "a.Xlsx" } << true;
+        QTest::newRow("one item of another type") << QStringList { "a.xlsx", "notes.txt" } << false;
+    }
+
+    void dropIsASelectionLikeADialogChoice()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, taken);
+        QTemporaryDir folder;
+        QList<QUrl> urls;
+        QStringList paths;
+        for (const QString &name : names) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            urls.append(QUrl::fromLocalFile(file.fileName()));
+            paths.append(QDir::toNativeSeparators(file.fileName()));
+        }
+        _state->controller()->setText(QStringLiteral("getypt"));
+
+        QCOMPARE(_state->acceptsDrop(urls), taken);
+        LogCapture log;
+        _state->ON_DropSpreadsheets(urls);
+
+        if (taken) {
+            const QString forms = QStringLiteral("File: '%1', File: '%2'").arg(paths[0], paths[1]);
+            QCOMPARE(log.texts(QtDebugMsg),
+                     QStringList { QLatin1Char('[') + forms + QLatin1Char(']') });
+            QCOMPARE(fieldText(), forms);
+            QCOMPARE(pathsOf(_state->spreadsheet()), paths);
+        } else {
+            QVERIFY2(log.messages.isEmpty(), "A refused drop should log nothing.");
+            QCOMPARE(fieldText(), QStringLiteral("getypt"));
+            QVERIFY2(_state->spreadsheet().isEmpty(), "A refused drop should select nothing.");
+        }
     }
 
     void lastSelectionToCompleteWins()
