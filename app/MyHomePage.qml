@@ -40,16 +40,77 @@ Page {
         }
 
         Button {
+            id: chooseButton
+
             objectName: "chooseButton"
             anchors.verticalCenter: parent.verticalCenter
             text: "Kies de files"
             Accessible.name: text
+            // Qt 6.4's button reports the press action done without pressing.
+            Accessible.onPressAction: clicked()
             flat: true
             font.capitalization: Font.MixedCase
             // Tab reaches the button on every platform, macOS included.
             focusPolicy: Qt.StrongFocus
             Material.foreground: Material.primary
+            ToolTip.text: openShortcut.nativeText
+            ToolTip.visible: hovered
+            ToolTip.delay: 700
             onClicked: page.homeState.ON_SelectSpreadsheet()
+
+            // Material draws hover, focus and press as a ripple that the software renderer
+            // leaves out; this overlay of the primary colour shows them in its stead.
+            background: Rectangle {
+                implicitWidth: 64
+                implicitHeight: chooseButton.Material.buttonHeight
+                radius: 2
+                color: Qt.rgba(chooseButton.Material.primary.r, chooseButton.Material.primary.g,
+                               chooseButton.Material.primary.b,
+                               chooseButton.down ? 0.16
+                                                 : chooseButton.visualFocus ? 0.12
+                                                                            : chooseButton.hovered ? 0.08 : 0)
+            }
+        }
+    }
+
+    Shortcut {
+        id: openShortcut
+
+        // Qt 6.4's qmllint does not resolve the StandardKey enumeration.
+        sequence: StandardKey.Open // qmllint disable unqualified
+        onActivated: page.homeState.ON_SelectSpreadsheet()
+    }
+
+    // Shows over the body that a drag of spreadsheets will be taken.
+    Rectangle {
+        objectName: "dropHighlight"
+        anchors.fill: parent
+        visible: dropArea.containsDrag
+        color: Qt.rgba(page.Material.primary.r, page.Material.primary.g, page.Material.primary.b,
+                       0.08)
+        border.color: page.Material.primary
+        border.width: 2
+    }
+
+    // Spreadsheets dropped anywhere on the window are chosen as if in the dialog.
+    DropArea {
+        id: dropArea
+
+        parent: page
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onEntered: drag => {
+            // Copy, never move: the files stay where they are.
+            if (page.homeState.acceptsDrop(drag.urls))
+                drag.accept(Qt.CopyAction);
+            else
+                drag.accepted = false;
+        }
+        onDropped: drop => {
+            if (!page.homeState.acceptsDrop(drop.urls))
+                return;
+            drop.accept(Qt.CopyAction);
+            page.homeState.ON_DropSpreadsheets(drop.urls);
         }
     }
 }

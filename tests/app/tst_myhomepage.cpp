@@ -2,11 +2,15 @@
 #include "logcapture.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <myapploader.h>
@@ -31,6 +35,20 @@ QString accessibleName(QQuickItem *item)
     return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
+// How far the picture strays towards the primary blue from the idle picture, summed over pixels.
+int blueShift(const QImage &idle, const QImage &now)
+{
+    int shift = 0;
+    for (int y = 0; y < idle.height(); ++y) {
+        for (int x = 0; x < idle.width(); ++x) {
+            const QColor a = idle.pixelColor(x, y);
+            const QColor b = now.pixelColor(x, y);
+            shift += (a.red() - b.red()) + (a.green() - b.green()) - 2 * (a.blue() - b.blue());
+        }
+    }
+    return shift;
+}
+
 } // namespace
 
 // The home screen in its window, drawn offscreen and checked as a person would look at it.
@@ -51,6 +69,31 @@ private:
     QQuickItem *field() const { return item("selectionField"); }
     QQuickItem *button() const { return item("chooseButton"); }
     QString fieldText() const { return field()->property("text").toString(); }
+    QImage buttonPicture() const
+    {
+        return _window->grabWindow().copy(sceneRect(button()).toRect());
+    }
+
+    // Drags these files from outside onto the window's centre; says whether it took them.
+    bool dragOnto(const QList<QUrl> &urls, bool drop)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint centre(_window->width() / 2, _window->height() / 2);
+        QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(_window, &enter);
+        const bool taken = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+        if (drop) {
+            QDropEvent dropped(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                               Qt::NoModifier);
+            QCoreApplication::sendEvent(_window, &dropped);
+        } else {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(_window, &leave);
+        }
+        return taken;
+    }
 
 private slots:
     void initTestCase()
@@ -59,6 +102,8 @@ private slots:
         qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
         qputenv("QT_QUICK_CONTROLS_MATERIAL_PRIMARY", "Red");
         qputenv("QT_QUICK_CONTROLS_MATERIAL_ACCENT", "Red");
+        // The offscreen platform has no pointer to hover with, and turns hover effects off.
+        qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
     }
 
     void init()
@@ -171,6 +216,100 @@ private slots:
         QCOMPARE(_dialog->requests.size(), size_t(2));
         _dialog->requests.back().chosen({ QStringLiteral("/x/a.csv"), QStringLiteral("/x/b.ods") });
         QCOMPARE(fieldText(), QStringLiteral("File: '/x/a.csv', File: '/x/b.ods'"));
+    }
+
+    void buttonShowsHoverFocusAndPress()
+    {
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        const QImage idle = buttonPicture();
+        const QPoint centre = sceneRect(button()).center().toPoint();
+
+        QTest::mouseMove(_window, centre);
+        QTRY_VERIFY(button()->property("hovered").toBool());
+        const int hover = blueShift(idle, buttonPicture());
+
+        QTest::mouseMove(_window, QPoint(2, _window->height() - 2));
+        QTRY_VERIFY(!button()->property("hovered").toBool());
+        button()->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button()->property("visualFocus").toBool());
+        const int focus = blueShift(idle, buttonPicture());
+
+        QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, centre);
+        const int press = blueShift(idle, buttonPicture());
+        QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, centre);
+
+        QVERIFY2(hover > 0, "Hovering should tint the button with the primary blue.");
+        QVERIFY2(focus > hover, "Keyboard focus should show more strongly than hover.");
+        QVERIFY2(press > focus, "A press should show more strongly than focus.");
+    }
+
+    void buttonPressActionChoosesOnce()
+    {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button());
+        QVERIFY(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(_dialog->requests.size(), size_t(1));
+    }
+
+    void openShortcutChoosesFromTheField()
+    {
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        item("selectionInput")->forceActiveFocus(Qt::MouseFocusReason);
+        QTest::keyClick(_window, 'a');
+
+        QTest::keySequence(_window, QKeySequence::Open);
+        QCOMPARE(_dialog->requests.size(), size_t(1));
+        QVERIFY2(fieldText() == QLatin1String("a"), "The shortcut should type nothing.");
+        QObject *toolTip = nullptr;
+        for (QObject *child : button()->children())
+            toolTip = child->inherits("QQuickToolTipAttached") ? child : toolTip;
+        QVERIFY2(toolTip, "The button should have a tooltip.");
+        QCOMPARE(toolTip->property("text").toString(),
+                 QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText));
+    }
+
+    void dropOfSpreadsheetsIsASelection()
+    {
+        QTemporaryDir folder;
+        QList<QUrl> spreadsheets;
+        for (const char *name : { "b.CSV", "a.xlsx", "notes.txt" }) {
+            QFile file(folder.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            spreadsheets.append(QUrl::fromLocalFile(file.fileName()));
+        }
+        const QList<QUrl> withText = spreadsheets;
+        spreadsheets.removeLast();
+        QQuickItem *highlight = item("dropHighlight");
+        QVERIFY(highlight);
+
+        LogCapture log;
+        QVERIFY2(!dragOnto(withText, true), "A drag holding a text file should be refused.");
+        QVERIFY2(!highlight->isVisible(), "A refused drag should not light up the body.");
+        QVERIFY2(fieldText().isEmpty() && log.messages.isEmpty(),
+                 "A refused drop should change nothing.");
+
+        QVERIFY2(dragOnto(spreadsheets, false),
+                 "A drag of spreadsheets should be taken as a copy.");
+        QVERIFY2(!highlight->isVisible(), "The highlight should go when the drag leaves.");
+
+        QMimeData data;
+        data.setUrls(spreadsheets);
+        const QPoint centre(_window->width() / 2, _window->height() / 2);
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(_window, &enter);
+        QVERIFY2(highlight->isVisible(), "A drag that will be taken should light up the body.");
+        QDropEvent dropped(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(_window, &dropped);
+
+        const QString expected = QStringLiteral("File: '%1', File: '%2'")
+                                     .arg(QDir::toNativeSeparators(folder.filePath("b.CSV")),
+                                          QDir::toNativeSeparators(folder.filePath("a.xlsx")));
+        QCOMPARE(fieldText(), expected);
+        QCOMPARE(log.texts(QtDebugMsg),
+                 QStringList { QLatin1Char('[') + expected + QLatin1Char(']') });
+        QVERIFY2(!highlight->isVisible(), "The highlight should go after the drop.");
     }
 
     void holdsEveryEntryOfALargeSelection()
