@@ -99,13 +99,14 @@ Page {
         parent: page
         anchors.fill: parent
         keys: ["text/uri-list"]
+        // Copy, never move, on every step of the drag: the files stay where they are.
         onEntered: drag => {
-            // Copy, never move: the files stay where they are.
             if (page.homeState.acceptsDrop(drag.urls))
                 drag.accept(Qt.CopyAction);
             else
                 drag.accepted = false;
         }
+        onPositionChanged: drag => drag.accept(Qt.CopyAction)
         onDropped: drop => {
             if (!page.homeState.acceptsDrop(drop.urls))
                 return;

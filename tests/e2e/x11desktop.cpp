@@ -301,6 +301,38 @@ void X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder)
     }
 }
 
+QString X11Desktop::dragFiles(const QStringList &paths, const QPoint &target)
+{
+    QProcess source;
+    source.setProcessEnvironment(_x11);
+    source.start(QStringLiteral(BRENVO_E2E_DRAG_SOURCE), paths);
+    if (!source.waitForStarted(waitMs))
+        return QStringLiteral("no drag source");
+    QString sourceWindow;
+    waitUntil([&] {
+        sourceWindow
+            = tool("xdotool",
+                   { "search", "--onlyvisible", "--pid", QString::number(source.processId()) })
+                  .section(QLatin1Char('\n'), 0, 0);
+        return !sourceWindow.isEmpty();
+    });
+    tool("xdotool", { "mousemove", "--window", sourceWindow, "40", "40", "mousedown", "1" });
+    // Several steps, as a hand moves: the drag starts, enters the window, then moves over it.
+    for (const QPoint step : { target - QPoint(40, 40), target - QPoint(10, 10), target }) {
+        QTest::qWait(200);
+        tool("xdotool",
+             { "mousemove", "--window", _window, QString::number(step.x()),
+               QString::number(step.y()) });
+    }
+    QTest::qWait(300);
+    tool("xdotool", { "mouseup", "1" });
+    waitUntil([&] { return source.canReadLine(); }, 5000);
+    const QString answer = QString::fromUtf8(source.readLine()).trimmed();
+    source.kill();
+    source.waitForFinished();
+    return answer.isEmpty() ? QStringLiteral("no answer") : answer;
+}
+
 QString X11Desktop::fieldText()
 {
     const QPoint field = fieldCentre();

@@ -103,6 +103,10 @@ public:
     void enterPath(DialogKind kind, const QString &path);
     void chooseEverythingOffered(DialogKind kind, const QString &folder);
 
+    // Drags the files from another program's window onto the point in the program's window and
+    // drops them there; returns what the drag source was told: "copy", "move" or "ignore".
+    QString dragFiles(const QStringList &paths, const QPoint &target);
+
     // Clicks into the field, selects all of it and copies it out.
     QString fieldText();
     void typeIntoField(const QString &text);
