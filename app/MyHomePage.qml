@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import Brenvo.Pakbon
+import Brenvo.Field
 
 // The home screen: the selection field and the button that fills it, centred below the app bar.
 Page {

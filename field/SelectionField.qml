@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
-import Brenvo.Pakbon
+import Brenvo.Field
 
 // A Material single-line text field on LineInput, which stays quick with the text of
 // thousands of files where the stock TextField takes seconds.
