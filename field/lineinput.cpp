@@ -1,35 +1,57 @@
 #include "lineinput.h"
 
+#include "lineinputaccessible.h"
+
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTextBoundaryFinder>
+#include <QStyleHints>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr qreal cursorWidth = 2;
-// Characters laid out at a time; doubled until they fill the width.
+// Characters laid out at a time; doubled until they fill the width, but never past the cap, so
+// that a text of zero-width characters costs no more than any other.
 constexpr int windowLength = 128;
+constexpr int windowCap = 4096;
 // Characters around the cursor that word and character moves look at.
 constexpr int boundaryReach = 64;
+
+// Tells assistive technology about a change, where one listens.
+template<typename Event, typename... Arguments>
+void announce(LineInput *input, Arguments &&...arguments)
+{
+    if (!QAccessible::isActive())
+        return;
+    Event event(input, std::forward<Arguments>(arguments)...);
+    QAccessible::updateAccessibility(&event);
+}
 
 } // namespace
 
 LineInput::LineInput(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
+    LineInputAccessible::install();
     setFlag(ItemAcceptsInputMethod);
     setActiveFocusOnTab(true);
-    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::MiddleButton | Qt::RightButton);
     setImplicitHeight(QFontMetricsF(_font).height());
     // The colour properties are plain members; a new colour still has to be drawn.
     connect(this, &LineInput::colorsChanged, this, &QQuickItem::update);
+    connect(&_blinkTimer, &QTimer::timeout, this, [this] {
+        _cursorShown = !_cursorShown;
+        update();
+    });
+    _tripleClickTimer.setSingleShot(true);
 }
 
 LineInput::~LineInput() = default;
@@ -38,14 +60,23 @@ void LineInput::setText(const QString &text)
 {
     if (text == _text)
         return;
+    const QString before = _text;
     _text = text;
+    _rightToLeft = _text.isRightToLeft();
     _cursor = _anchor = int(_text.size());
     _firstVisible = 0;
+    _history.clear();
+    _applied = 0;
+    _historySeparated = true;
     viewChanged();
     scrollToCursor();
+    restartBlinking();
     emit textChanged();
     emit cursorPositionChanged();
     emit selectionChanged();
+    emit historyChanged();
+    announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
+    announce<QAccessibleTextCursorEvent>(this, _cursor);
 }
 
 void LineInput::setFont(const QFont &font)
@@ -59,116 +90,199 @@ void LineInput::setFont(const QFont &font)
     emit fontChanged();
 }
 
+void LineInput::setRunSeparator(const QString &separator)
+{
+    if (separator == _runSeparator)
+        return;
+    _runSeparator = separator;
+    viewChanged();
+    emit runSeparatorChanged();
+}
+
+void LineInput::setCursorPosition(int position)
+{
+    moveCursor(position, false);
+}
+
 QString LineInput::selectedText() const
 {
-    const int from = std::min(_anchor, _cursor);
-    return _text.mid(from, std::max(_anchor, _cursor) - from);
+    return _text.mid(selectionStart(), selectionEnd() - selectionStart());
+}
+
+void LineInput::select(int start, int end)
+{
+    _anchor = std::clamp(start, 0, int(_text.size()));
+    moveCursor(end, true);
 }
 
 void LineInput::selectAll()
 {
-    _anchor = 0;
-    moveCursor(int(_text.size()), true);
+    select(0, int(_text.size()));
 }
 
-std::unique_ptr<QTextLayout> LineInput::layoutOf(int start, int length) const
+void LineInput::undo()
 {
-    auto layout = std::make_unique<QTextLayout>(_text.mid(start, length), _font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    layout->createLine().setLineWidth(1e6);
-    layout->endLayout();
-    return layout;
+    if (!canUndo())
+        return;
+    const Edit &undone = _history[--_applied];
+    apply(undone.position, int(undone.inserted.size()), undone.removed);
+    _anchor = undone.anchorBefore;
+    moveCursor(undone.cursorBefore, true);
+    _historySeparated = true;
+    emit historyChanged();
 }
 
-const QTextLayout &LineInput::visibleLayout() const
+void LineInput::redo()
 {
-    if (!_visibleLayout) {
+    if (!canRedo())
+        return;
+    const Edit &redone = _history[_applied++];
+    apply(redone.position, int(redone.removed.size()), redone.inserted);
+    _historySeparated = true;
+    emit historyChanged();
+}
+
+void LineInput::cut()
+{
+    if (!hasSelection())
+        return;
+    copy();
+    edit(QString(), EditKind::Other);
+}
+
+void LineInput::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void LineInput::paste()
+{
+    QString pasted = QGuiApplication::clipboard()->text();
+    pasted.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    edit(pasted, EditKind::Other);
+}
+
+void LineInput::removeSelection()
+{
+    edit(QString(), EditKind::Other);
+}
+
+void LineInput::replace(int start, int end, const QString &text)
+{
+    start = std::clamp(start, 0, int(_text.size()));
+    edit(start, std::clamp(end, start, int(_text.size())), text, EditKind::Other);
+}
+
+std::unique_ptr<StretchLayout> LineInput::layoutOf(int start, int end) const
+{
+    // Never split a character in two.
+    if (end < _text.size() && _text.at(end).isLowSurrogate())
+        ++end;
+    return std::make_unique<StretchLayout>(_text, start, end, _font, _rightToLeft, _runSeparator,
+                                           _preedit);
+}
+
+const StretchLayout &LineInput::view() const
+{
+    if (!_view) {
         const int remaining = int(_text.size()) - _firstVisible;
-        int length = windowLength;
-        for (;;) {
-            _visibleLayout = layoutOf(_firstVisible, length);
-            if (length >= remaining || _visibleLayout->lineAt(0).naturalTextWidth() > width())
+        for (int length = windowLength;; length *= 2) {
+            _view = layoutOf(_firstVisible, _firstVisible + std::min(length, remaining));
+            if (length >= remaining || length >= windowCap || _view->width() > width())
                 break;
-            length *= 2;
         }
     }
-    return *_visibleLayout;
+    return *_view;
+}
+
+qreal LineInput::room() const
+{
+    return width() - cursorWidth;
+}
+
+// Where the laid-out stretch begins: right-to-left text stands against the right edge.
+qreal LineInput::viewOffset() const
+{
+    return _rightToLeft ? room() - view().width() : 0;
 }
 
 qreal LineInput::lineTop() const
 {
-    return (height() - visibleLayout().lineAt(0).height()) / 2;
+    return (height() - view().line().height()) / 2;
 }
 
 qreal LineInput::cursorX() const
 {
-    const QTextLayout &view = visibleLayout();
-    const int offset = std::clamp(_cursor - _firstVisible, 0, int(view.text().size()));
-    return view.lineAt(0).cursorToX(offset);
+    const StretchLayout &stretch = view();
+    const int index = stretch.toLayout(_cursor) + (_preedit.text.isEmpty() ? 0 : _preeditCursor);
+    return viewOffset() + stretch.line().cursorToX(index);
 }
 
-int LineInput::positionAt(qreal x) const
+int LineInput::positionAt(QPointF point) const
 {
-    const int offset = visibleLayout().lineAt(0).xToCursor(x);
-    return std::clamp(_firstVisible + offset, 0, int(_text.size()));
+    return view().positionAt(point.x() - viewOffset());
 }
 
+QRectF LineInput::characterRectangle(int position) const
+{
+    const StretchLayout &stretch = view();
+    if (position < stretch.start() || position >= stretch.end())
+        return QRectF();
+    const qreal from = stretch.xOf(position);
+    const qreal to = stretch.xOf(boundaryFrom(position, +1, false));
+    return QRectF(viewOffset() + std::min(from, to), lineTop(), std::abs(to - from),
+                  stretch.line().height());
+}
+
+// QLineEdit's steps: grapheme clusters, and words as QTextLayout skips them.
 int LineInput::boundaryFrom(int position, int direction, bool byWord) const
 {
     const int start = std::max(0, position - boundaryReach);
     const int end = std::min(int(_text.size()), position + boundaryReach);
-    QTextBoundaryFinder finder(byWord ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Grapheme,
-                               _text.constData() + start, end - start);
-    finder.setPosition(position - start);
-    const qsizetype boundary
-        = direction > 0 ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    if (boundary < 0)
-        return direction > 0 ? end : start;
-    return start + int(boundary);
+    QTextLayout stretch(_text.mid(start, end - start), _font);
+    const QTextLayout::CursorMode mode
+        = byWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    const int offset = position - start;
+    return start
+        + (direction > 0 ? stretch.nextCursorPosition(offset, mode)
+                         : stretch.previousCursorPosition(offset, mode));
 }
 
-// The first character to show so that the text up to `end` just fits, ending at the right edge.
+// The first character to show so that the text up to `end` just fits, ending at the far edge.
 int LineInput::firstVisibleWithEndAt(int end) const
 {
-    const qreal room = width() - cursorWidth;
     for (int length = windowLength;; length *= 2) {
         int start = std::max(0, end - length);
         if (start > 0 && _text.at(start).isLowSurrogate())
             --start;
-        const std::unique_ptr<QTextLayout> layout = layoutOf(start, end - start);
-        const QTextLine line = layout->lineAt(0);
-        const qreal endX = line.cursorToX(end - start);
-        if (endX <= room) {
-            if (start == 0)
-                return 0;
+        const std::unique_ptr<StretchLayout> stretch = layoutOf(start, end);
+        if (stretch->width() <= room()) {
+            if (start == 0 || length >= windowCap)
+                return start;
             continue;
         }
-        int first = line.xToCursor(endX - room);
-        while (line.cursorToX(first) < endX - room)
-            first = layout->nextCursorPosition(first);
-        return start + first;
+        const qreal endX = stretch->xOf(end);
+        const qreal limit = _rightToLeft ? endX + room() : endX - room();
+        int first = stretch->positionAt(limit);
+        while (first < end && std::abs(stretch->xOf(first) - endX) > room())
+            first = boundaryFrom(first, +1, false);
+        return first;
     }
 }
 
 void LineInput::scrollToCursor()
 {
-    if (width() <= cursorWidth)
+    if (room() <= 0)
         return;
     const int before = _firstVisible;
     if (_cursor < _firstVisible) {
         _firstVisible = _cursor;
     } else {
-        const QTextLayout &view = visibleLayout();
-        const int offset = _cursor - _firstVisible;
-        if (offset > view.text().size()
-            || view.lineAt(0).cursorToX(offset) > width() - cursorWidth) {
+        const StretchLayout &stretch = view();
+        if (_cursor > stretch.end() || !inView(cursorX())) {
             _firstVisible = firstVisibleWithEndAt(_cursor);
-        } else if (_firstVisible > 0 && _firstVisible + view.text().size() == _text.size()
-                   && view.lineAt(0).naturalTextWidth() < width() - cursorWidth) {
+        } else if (_firstVisible > 0 && stretch.end() == _text.size() && stretch.width() < room()) {
             // Text removed at the end: show more of what stands before it.
             _firstVisible = std::min(_firstVisible, firstVisibleWithEndAt(int(_text.size())));
         }
@@ -179,66 +293,155 @@ void LineInput::scrollToCursor()
 
 void LineInput::viewChanged()
 {
-    _visibleLayout.reset();
+    _view.reset();
     update();
 }
 
-void LineInput::edit(const QString &insertion)
+void LineInput::restartBlinking()
 {
-    const int from = std::min(_anchor, _cursor);
-    const int to = std::max(_anchor, _cursor);
+    _cursorShown = true;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasActiveFocus() && flashTime > 0)
+        _blinkTimer.start(flashTime / 2);
+    else
+        _blinkTimer.stop();
+    update();
+}
+
+void LineInput::edit(const QString &insertion, EditKind kind)
+{
+    edit(selectionStart(), selectionEnd(), insertion, hasSelection() ? EditKind::Other : kind);
+}
+
+void LineInput::edit(int from, int to, const QString &insertion, EditKind kind)
+{
     if (from == to && insertion.isEmpty())
         return;
-    _text.replace(from, to - from, insertion);
+    record(from, _text.mid(from, to - from), insertion, kind);
+    apply(from, to - from, insertion);
+}
+
+// Typing and removing one character after another merge into one entry, as in QLineEdit.
+void LineInput::record(int from, const QString &removed, const QString &inserted, EditKind kind)
+{
+    _history.resize(_applied);
+    Edit *last = _history.empty() ? nullptr : &_history.back();
+    const bool continues
+        = last && !_historySeparated && last->kind == kind && kind != EditKind::Other;
+    if (continues && kind == EditKind::Typing && removed.isEmpty()
+        && from == last->position + last->inserted.size()) {
+        last->inserted += inserted;
+    } else if (continues && kind == EditKind::Removing && from + removed.size() == last->position) {
+        last->position = from;
+        last->removed.prepend(removed);
+    } else if (continues && kind == EditKind::Removing && from == last->position) {
+        last->removed += removed;
+    } else {
+        _history.push_back({ from, removed, inserted, _cursor, _anchor, kind });
+    }
+    _applied = _history.size();
+    _historySeparated = false;
+    emit historyChanged();
+}
+
+void LineInput::apply(int from, int length, const QString &insertion)
+{
+    const QString removed = QAccessible::isActive() ? _text.mid(from, length) : QString();
+    _text.replace(from, length, insertion);
+    _rightToLeft = _text.isRightToLeft();
     _cursor = _anchor = from + int(insertion.size());
     _firstVisible = std::min(_firstVisible, from);
     viewChanged();
     scrollToCursor();
+    restartBlinking();
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     emit textChanged();
     emit textEdited();
     emit cursorPositionChanged();
     emit selectionChanged();
+    if (insertion.isEmpty())
+        announce<QAccessibleTextRemoveEvent>(this, from, removed);
+    else if (length == 0)
+        announce<QAccessibleTextInsertEvent>(this, from, insertion);
+    else
+        announce<QAccessibleTextUpdateEvent>(this, from, removed, insertion);
+    announce<QAccessibleTextCursorEvent>(this, _cursor);
 }
 
-void LineInput::removeFrom(int position)
+void LineInput::removeFrom(int position, EditKind kind)
 {
-    if (!hasSelection())
-        _anchor = position;
-    edit(QString());
+    if (hasSelection())
+        edit(QString(), kind);
+    else
+        edit(std::min(position, _cursor), std::max(position, _cursor), QString(), kind);
 }
 
 void LineInput::moveCursor(int position, bool keepAnchor)
 {
+    const bool hadSelection = hasSelection();
+    const int cursorBefore = _cursor;
     _cursor = std::clamp(position, 0, int(_text.size()));
     if (!keepAnchor)
         _anchor = _cursor;
+    _historySeparated = true;
     scrollToCursor();
-    update();
+    restartBlinking();
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     emit cursorPositionChanged();
     emit selectionChanged();
+    if (_cursor != cursorBefore)
+        announce<QAccessibleTextCursorEvent>(this, _cursor);
+    if (hasSelection() || hadSelection)
+        announce<QAccessibleTextSelectionEvent>(this, selectionStart(), selectionEnd());
+}
+
+// Left and Right follow the text's direction, as in QLineEdit: in right-to-left text Left goes
+// on to the next character.
+void LineInput::moveLogically(int steps, bool byWord, bool keepAnchor)
+{
+    if (_rightToLeft)
+        steps = -steps;
+    if (hasSelection() && !keepAnchor && !byWord)
+        moveCursor(steps > 0 ? selectionEnd() : selectionStart(), false);
+    else
+        moveCursor(boundaryFrom(_cursor, steps, byWord), keepAnchor);
+}
+
+// Where the platform has a primary selection, selecting text offers it there.
+void LineInput::offerSelection() const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void LineInput::selectWordAt(int position)
+{
+    const int next = std::min(position + 1, int(_text.size()));
+    _wordStart = boundaryFrom(next, -1, true);
+    _wordEnd = boundaryFrom(_wordStart, +1, true);
+    while (_wordEnd > position && _wordEnd > _wordStart && _text.at(_wordEnd - 1).isSpace())
+        --_wordEnd;
+    select(_wordStart, _wordEnd);
 }
 
 void LineInput::paint(QPainter *painter)
 {
-    const QTextLayout &view = visibleLayout();
+    const StretchLayout &stretch = view();
     QList<QTextLayout::FormatRange> selections;
     if (hasSelection()) {
-        const int length = int(view.text().size());
-        const int from = std::clamp(std::min(_anchor, _cursor) - _firstVisible, 0, length);
-        const int to = std::clamp(std::max(_anchor, _cursor) - _firstVisible, 0, length);
+        const int from = stretch.toLayout(selectionStart());
         QTextLayout::FormatRange range;
         range.start = from;
-        range.length = to - from;
+        range.length = stretch.toLayout(selectionEnd()) - from;
         range.format.setBackground(_selectionColor);
         range.format.setForeground(_selectedTextColor);
         selections.append(range);
     }
     painter->setPen(_color);
-    view.draw(painter, QPointF(0, lineTop()), selections);
-    if (hasActiveFocus()) {
-        painter->fillRect(QRectF(cursorX(), lineTop(), cursorWidth, view.lineAt(0).height()),
+    stretch.layout().draw(painter, QPointF(viewOffset(), lineTop()), selections);
+    if (hasActiveFocus() && _cursorShown) {
+        painter->fillRect(QRectF(cursorX(), lineTop(), cursorWidth, stretch.line().height()),
                           _cursorColor);
     }
 }
@@ -253,7 +456,7 @@ QVariant LineInput::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return _font;
     case Qt::ImCursorRectangle:
-        return QRectF(cursorX(), lineTop(), cursorWidth, visibleLayout().lineAt(0).height());
+        return QRectF(cursorX(), lineTop(), cursorWidth, view().line().height());
     case Qt::ImSurroundingText:
         return _text.mid(surroundingStart, 2 * boundaryReach);
     case Qt::ImCursorPosition:
@@ -271,36 +474,28 @@ void LineInput::keyPressEvent(QKeyEvent *event)
 {
     const auto standard = [event](QKeySequence::StandardKey key) { return event->matches(key); };
 
-    if (standard(QKeySequence::SelectAll)) {
+    if (standard(QKeySequence::Undo)) {
+        undo();
+    } else if (standard(QKeySequence::Redo)) {
+        redo();
+    } else if (standard(QKeySequence::SelectAll)) {
         selectAll();
     } else if (standard(QKeySequence::Copy)) {
-        if (hasSelection())
-            QGuiApplication::clipboard()->setText(selectedText());
+        copy();
     } else if (standard(QKeySequence::Cut)) {
-        if (hasSelection()) {
-            QGuiApplication::clipboard()->setText(selectedText());
-            edit(QString());
-        }
+        cut();
     } else if (standard(QKeySequence::Paste)) {
-        QString pasted = QGuiApplication::clipboard()->text();
-        pasted.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
-        edit(pasted);
+        paste();
     } else if (standard(QKeySequence::MoveToNextChar) || standard(QKeySequence::SelectNextChar)) {
-        const bool select = standard(QKeySequence::SelectNextChar);
-        moveCursor(hasSelection() && !select ? std::max(_anchor, _cursor)
-                                             : boundaryFrom(_cursor, +1, false),
-                   select);
+        moveLogically(+1, false, standard(QKeySequence::SelectNextChar));
     } else if (standard(QKeySequence::MoveToPreviousChar)
                || standard(QKeySequence::SelectPreviousChar)) {
-        const bool select = standard(QKeySequence::SelectPreviousChar);
-        moveCursor(hasSelection() && !select ? std::min(_anchor, _cursor)
-                                             : boundaryFrom(_cursor, -1, false),
-                   select);
+        moveLogically(-1, false, standard(QKeySequence::SelectPreviousChar));
     } else if (standard(QKeySequence::MoveToNextWord) || standard(QKeySequence::SelectNextWord)) {
-        moveCursor(boundaryFrom(_cursor, +1, true), standard(QKeySequence::SelectNextWord));
+        moveLogically(+1, true, standard(QKeySequence::SelectNextWord));
     } else if (standard(QKeySequence::MoveToPreviousWord)
                || standard(QKeySequence::SelectPreviousWord)) {
-        moveCursor(boundaryFrom(_cursor, -1, true), standard(QKeySequence::SelectPreviousWord));
+        moveLogically(-1, true, standard(QKeySequence::SelectPreviousWord));
     } else if (standard(QKeySequence::MoveToStartOfLine)
                || standard(QKeySequence::MoveToStartOfBlock)
                || standard(QKeySequence::MoveToStartOfDocument)) {
@@ -315,52 +510,148 @@ void LineInput::keyPressEvent(QKeyEvent *event)
     } else if (standard(QKeySequence::SelectEndOfLine) || standard(QKeySequence::SelectEndOfBlock)
                || standard(QKeySequence::SelectEndOfDocument)) {
         moveCursor(int(_text.size()), true);
-    } else if (event->key() == Qt::Key_Backspace) {
-        removeFrom(boundaryFrom(_cursor, -1, false));
+    } else if (standard(QKeySequence::DeleteStartOfWord)) {
+        removeFrom(boundaryFrom(_cursor, -1, true), EditKind::Other);
+    } else if (standard(QKeySequence::DeleteEndOfWord)) {
+        removeFrom(boundaryFrom(_cursor, +1, true), EditKind::Other);
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier)) {
+        removeFrom(boundaryFrom(_cursor, -1, false), EditKind::Removing);
     } else if (standard(QKeySequence::Delete)) {
-        removeFrom(boundaryFrom(_cursor, +1, false));
+        removeFrom(boundaryFrom(_cursor, +1, false), EditKind::Removing);
+    } else if (event->key() == Qt::Key_Menu) {
+        emit contextMenuRequested(QPointF(cursorX(), height() / 2));
     } else if (!event->text().isEmpty()
                && std::all_of(event->text().cbegin(), event->text().cend(),
                               [](QChar c) { return c.isPrint(); })) {
-        edit(event->text());
+        edit(event->text(), EditKind::Typing);
     } else {
         // Tab, Return and the like belong to the window.
         event->ignore();
         return;
     }
+    if (event->modifiers() & Qt::ShiftModifier || standard(QKeySequence::SelectAll))
+        offerSelection();
     event->accept();
 }
 
 void LineInput::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!event->commitString().isEmpty())
-        edit(event->commitString());
+    if (event->replacementLength() > 0) {
+        const int from = std::clamp(_cursor + event->replacementStart(), 0, int(_text.size()));
+        edit(from, std::min(from + event->replacementLength(), int(_text.size())),
+             event->commitString(), EditKind::Other);
+    } else if (!event->commitString().isEmpty()) {
+        edit(event->commitString(), EditKind::Typing);
+    }
+
+    _preedit = StretchLayout::Preedit();
+    _preeditCursor = 0;
+    if (!event->preeditString().isEmpty()) {
+        _preedit.position = _cursor;
+        _preedit.text = event->preeditString();
+        _preeditCursor = int(_preedit.text.size());
+        // The whole pre-edit is underlined; the input method's own formats come on top.
+        QTextCharFormat underlined;
+        underlined.setFontUnderline(true);
+        _preedit.formats.append({ 0, int(_preedit.text.size()), underlined });
+        for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+            if (attribute.type == QInputMethodEvent::Cursor) {
+                _preeditCursor = attribute.start;
+            } else if (attribute.type == QInputMethodEvent::TextFormat) {
+                QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
+                if (format.isValid())
+                    _preedit.formats.append({ attribute.start, attribute.length, format });
+            }
+        }
+    }
+    viewChanged();
+    scrollToCursor();
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     event->accept();
 }
 
 void LineInput::mousePressEvent(QMouseEvent *event)
 {
     forceActiveFocus(Qt::MouseFocusReason);
-    moveCursor(positionAt(event->position().x()), event->modifiers() & Qt::ShiftModifier);
+    const int position = positionAt(event->position());
+    switch (event->button()) {
+    case Qt::RightButton:
+        emit contextMenuRequested(event->position());
+        break;
+    case Qt::MiddleButton:
+        if (QGuiApplication::clipboard()->supportsSelection())
+            moveCursor(position, false);
+        break;
+    default: {
+        const QPointF moved = event->position() - _doubleClickPoint;
+        if (_tripleClickTimer.isActive()
+            && moved.manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
+            selectAll();
+            offerSelection();
+        } else {
+            moveCursor(position, event->modifiers() & Qt::ShiftModifier);
+        }
+        _selectingWords = false;
+        break;
+    }
+    }
     event->accept();
 }
 
 void LineInput::mouseMoveEvent(QMouseEvent *event)
 {
-    moveCursor(positionAt(event->position().x()), true);
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const int position = positionAt(event->position());
+    if (!_selectingWords) {
+        moveCursor(position, true);
+    } else if (position < _wordStart) {
+        _anchor = _wordEnd;
+        moveCursor(boundaryFrom(std::min(position + 1, int(_text.size())), -1, true), true);
+    } else {
+        _anchor = _wordStart;
+        moveCursor(std::max(_wordEnd, boundaryFrom(std::max(position - 1, 0), +1, true)), true);
+    }
+    event->accept();
+}
+
+void LineInput::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        offerSelection();
+    } else if (event->button() == Qt::MiddleButton) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection()) {
+            QString pasted = clipboard->text(QClipboard::Selection);
+            pasted.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+            edit(pasted, EditKind::Other);
+        }
+    }
+    event->accept();
+}
+
+void LineInput::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    selectWordAt(positionAt(event->position()));
+    offerSelection();
+    _selectingWords = true;
+    _doubleClickPoint = event->position();
+    _tripleClickTimer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     event->accept();
 }
 
 void LineInput::focusInEvent(QFocusEvent *event)
 {
     QQuickPaintedItem::focusInEvent(event);
-    update();
+    restartBlinking();
 }
 
 void LineInput::focusOutEvent(QFocusEvent *event)
 {
     QQuickPaintedItem::focusOutEvent(event);
-    update();
+    restartBlinking();
 }
 
 void LineInput::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
