@@ -36,6 +36,7 @@ Page {
             width: 200
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: "De files"
+            runSeparator: ", "
             text: page.homeState.controller.text
             onTextEdited: page.homeState.controller.text = text
         }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QPainter>
@@ -52,6 +53,8 @@ LineInput::LineInput(QQuickItem *parent)
         update();
     });
     _tripleClickTimer.setSingleShot(true);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &LineInput::canPasteChanged);
 }
 
 LineInput::~LineInput() = default;
@@ -107,6 +110,25 @@ void LineInput::setCursorPosition(int position)
 QString LineInput::selectedText() const
 {
     return _text.mid(selectionStart(), selectionEnd() - selectionStart());
+}
+
+bool LineInput::canPaste() const
+{
+    return !QGuiApplication::clipboard()->text().isEmpty();
+}
+
+QString LineInput::shortcutText(EditAction action)
+{
+    static const QHash<EditAction, QKeySequence::StandardKey> keys {
+        { EditAction::Undo, QKeySequence::Undo },
+        { EditAction::Redo, QKeySequence::Redo },
+        { EditAction::Cut, QKeySequence::Cut },
+        { EditAction::Copy, QKeySequence::Copy },
+        { EditAction::Paste, QKeySequence::Paste },
+        { EditAction::Delete, QKeySequence::Delete },
+        { EditAction::SelectAll, QKeySequence::SelectAll },
+    };
+    return QKeySequence(keys.value(action)).toString(QKeySequence::NativeText);
 }
 
 void LineInput::select(int start, int end)

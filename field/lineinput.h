@@ -37,6 +37,7 @@ class LineInput : public QQuickPaintedItem
     Q_PROPERTY(QString selectedText READ selectedText NOTIFY selectionChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
+    Q_PROPERTY(bool canPaste READ canPaste NOTIFY canPasteChanged)
 
 public:
     explicit LineInput(QQuickItem *parent = nullptr);
@@ -57,7 +58,13 @@ public:
     QString selectedText() const;
     bool canUndo() const { return _applied > 0; }
     bool canRedo() const { return _applied < _history.size(); }
+    bool canPaste() const;
     bool isRightToLeft() const { return _rightToLeft; }
+    // The edit menu's actions, with the standard keys that trigger them.
+    enum class EditAction { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll };
+    Q_ENUM(EditAction)
+    // How the platform writes an action's shortcut, for menus.
+    Q_INVOKABLE static QString shortcutText(LineInput::EditAction action);
 
     Q_INVOKABLE void select(int start, int end);
     Q_INVOKABLE void selectAll();
@@ -86,6 +93,7 @@ signals:
     void cursorPositionChanged();
     void selectionChanged();
     void historyChanged();
+    void canPasteChanged();
     // A right-click or the menu key asks for the context menu, at this point in the item.
     void contextMenuRequested(QPointF position);
 
