@@ -398,6 +398,17 @@ void LineInput::removeFrom(int position, EditKind kind)
         edit(std::min(position, _cursor), std::max(position, _cursor), QString(), kind);
 }
 
+// As QLineEdit does it: select up to the word boundary, then remove the selection, so that
+// undo brings the word back selected.
+void LineInput::removeWord(int direction)
+{
+    if (!hasSelection()) {
+        _anchor = _cursor;
+        _cursor = boundaryFrom(_cursor, direction, true);
+    }
+    edit(QString(), EditKind::Other);
+}
+
 void LineInput::moveCursor(int position, bool keepAnchor)
 {
     const bool hadSelection = hasSelection();
@@ -533,9 +544,9 @@ void LineInput::keyPressEvent(QKeyEvent *event)
                || standard(QKeySequence::SelectEndOfDocument)) {
         moveCursor(int(_text.size()), true);
     } else if (standard(QKeySequence::DeleteStartOfWord)) {
-        removeFrom(boundaryFrom(_cursor, -1, true), EditKind::Other);
+        removeWord(-1);
     } else if (standard(QKeySequence::DeleteEndOfWord)) {
-        removeFrom(boundaryFrom(_cursor, +1, true), EditKind::Other);
+        removeWord(+1);
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier)) {
         removeFrom(boundaryFrom(_cursor, -1, false), EditKind::Removing);
     } else if (standard(QKeySequence::Delete)) {

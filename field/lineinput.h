@@ -139,6 +139,7 @@ private:
     void record(int from, const QString &removed, const QString &inserted, EditKind kind);
     void apply(int from, int length, const QString &insertion);
     void removeFrom(int position, EditKind kind);
+    void removeWord(int direction);
     void moveCursor(int position, bool keepAnchor);
     void moveLogically(int steps, bool byWord, bool keepAnchor);
     void offerSelection() const;

@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QMetaEnum>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,26 +12,20 @@
 
 namespace {
 
-// A key name of the table below: a standard key, a plain key, or else text to type.
+// A key name of the tables below: a plain key, a QKeySequence standard key, or else text to type.
 void press(QWindow *window, const QString &token)
 {
-    static const QHash<QString, QKeySequence::StandardKey> standard {
-        { "SelectAll", QKeySequence::SelectAll },
-        { "Copy", QKeySequence::Copy },
-        { "Cut", QKeySequence::Cut },
-        { "Paste", QKeySequence::Paste },
-        { "PreviousWord", QKeySequence::MoveToPreviousWord },
-        { "SelectNextChar", QKeySequence::SelectNextChar },
-        { "SelectStartOfLine", QKeySequence::SelectStartOfLine },
-    };
     static const QHash<QString, Qt::Key> plain {
         { "Left", Qt::Key_Left }, { "Right", Qt::Key_Right },         { "Home", Qt::Key_Home },
         { "End", Qt::Key_End },   { "Backspace", Qt::Key_Backspace }, { "Delete", Qt::Key_Delete },
     };
-    if (standard.contains(token))
-        QTest::keySequence(window, QKeySequence(standard.value(token)));
-    else if (plain.contains(token))
+    bool standard = false;
+    const int key = QMetaEnum::fromType<QKeySequence::StandardKey>().keyToValue(
+        token.toLatin1().constData(), &standard);
+    if (plain.contains(token))
         QTest::keyClick(window, plain.value(token));
+    else if (standard)
+        QTest::keySequence(window, QKeySequence(QKeySequence::StandardKey(key)));
     else
         QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, token, Qt::NoModifier);
 }
@@ -78,31 +73,47 @@ private slots:
 
     void cleanup() { _window.reset(); }
 
-    void editsFromTheKeyboard_data()
+    static void addKeyColumns()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("selected");
+    }
 
-        QTest::newRow("typing goes at the end") << "abc" << QStringList { "d" } << "abcd" << 4;
-        QTest::newRow("Home, then typing") << "abc" << QStringList { "Home", "x" } << "xabc" << 1;
+    // Every expectation below is what QLineEdit does with the same keys.
+    void editsFromTheKeyboard_data()
+    {
+        addKeyColumns();
+        QTest::newRow("typing goes at the end")
+            << "abc" << QStringList { "d" } << "abcd" << 4 << "";
+        QTest::newRow("Home, then typing")
+            << "abc" << QStringList { "Home", "x" } << "xabc" << 1 << "";
         QTest::newRow("Backspace and Delete either side")
-            << "abcd" << QStringList { "Left", "Backspace", "Delete" } << "ab" << 2;
+            << "abcd" << QStringList { "Left", "Backspace", "Delete" } << "ab" << 2 << "";
         QTest::newRow("typing replaces the selection")
             << "hello" << QStringList { "Home", "SelectNextChar", "SelectNextChar", "Y" } << "Yllo"
-            << 1;
+            << 1 << "";
         QTest::newRow("select all, then typing")
-            << "File: '/a.xlsx'" << QStringList { "SelectAll", "x" } << "x" << 1;
+            << "File: '/a.xlsx'" << QStringList { "SelectAll", "x" } << "x" << 1 << "";
         QTest::newRow("a letter with its accent is one step")
             << QString("ae\u0301b") << QStringList { "Left", "Left", "x" } << QString("axe\u0301b")
-            << 2;
+            << 2 << "";
         QTest::newRow("Backspace takes a whole emoji")
-            << QString("a\U0001F600") << QStringList { "Backspace" } << "a" << 1;
-        QTest::newRow("back one word")
-            << "een twee" << QStringList { "PreviousWord", "x" } << "een xtwee" << 5;
+            << QString("a\U0001F600") << QStringList { "Backspace" } << "a" << 1 << "";
         QTest::newRow("selection to the start, then Delete")
-            << "abc" << QStringList { "Left", "SelectStartOfLine", "Delete" } << "c" << 0;
+            << "abc" << QStringList { "Left", "SelectStartOfLine", "Delete" } << "c" << 0 << "";
+        QTest::newRow("selecting backwards")
+            << "abc" << QStringList { "SelectPreviousChar", "SelectPreviousChar" } << "abc" << 1
+            << "bc";
+        // As on macOS and Linux; QLineEdit on Windows steps on from the cursor instead.
+        QTest::newRow("Left ends a selection at its start")
+            << "abcd" << QStringList { "SelectPreviousChar", "SelectPreviousChar", "Left", "X" }
+            << "abXcd" << 3 << "";
+        QTest::newRow("Right ends a selection at its end")
+            << "abcd" << QStringList { "SelectPreviousChar", "SelectPreviousChar", "Right", "X" }
+            << "abcdX" << 5 << "";
     }
 
     void editsFromTheKeyboard()
@@ -111,6 +122,7 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(QString, after);
         QFETCH(int, cursor);
+        QFETCH(QString, selected);
 
         _input->setText(before);
         for (const QString &key : keys)
@@ -118,6 +130,101 @@ private slots:
 
         QCOMPARE(_input->text(), after);
         QCOMPARE(_input->cursorPosition(), cursor);
+        QCOMPARE(_input->selectedText(), selected);
+    }
+
+    void walksAndDeletesWords_data()
+    {
+        addKeyColumns();
+        QTest::newRow("ctrl+Right stops at the next word's start")
+            << "een twee drie" << QStringList { "Home", "MoveToNextWord", "X" } << "een Xtwee drie"
+            << 5 << "";
+        QTest::newRow("ctrl+Left stops at the word's start")
+            << "een twee" << QStringList { "MoveToPreviousWord", "x" } << "een xtwee" << 5 << "";
+        QTest::newRow("ctrl+Backspace takes the word before")
+            << "een twee drie" << QStringList { "DeleteStartOfWord" } << "een twee " << 9 << "";
+        QTest::newRow("ctrl+Delete takes the word and the space after it")
+            << "een twee drie" << QStringList { "Home", "DeleteEndOfWord" } << "twee drie" << 0
+            << "";
+        QTest::newRow("ctrl+Backspace after a word move")
+            << "een twee drie" << QStringList { "MoveToPreviousWord", "DeleteStartOfWord" }
+            << "een drie" << 4 << "";
+        QTest::newRow("a dot parts the extension")
+            << "/home/an/a.xlsx" << QStringList { "MoveToPreviousWord", "X" } << "/home/an/a.Xxlsx"
+            << 12 << "";
+        QTest::newRow("slashes part the folders")
+            << "/home/an/a.xlsx"
+            << QStringList { "MoveToPreviousWord", "MoveToPreviousWord", "MoveToPreviousWord", "X" }
+            << "/home/an/Xa.xlsx" << 10 << "";
+        QTest::newRow("punctuation of the text form")
+            << "File: 'a b.csv', File: 'c'"
+            << QStringList { "Home", "MoveToNextWord", "MoveToNextWord", "X" }
+            << "File: X'a b.csv', File: 'c'" << 7 << "";
+    }
+    void walksAndDeletesWords() { editsFromTheKeyboard(); }
+
+    void walksRightToLeftText_data()
+    {
+        addKeyColumns();
+        const QString shalom = QStringLiteral("\u05e9\u05dc\u05d5\u05dd");
+        QTest::newRow("Left goes on to the next letter")
+            << shalom << QStringList { "Home", "Left", "X" } << QString("\u05e9X\u05dc\u05d5\u05dd")
+            << 2 << "";
+        QTest::newRow("Right at the start stays there")
+            << shalom << QStringList { "Home", "Right", "X" } << "X" + shalom << 1 << "";
+        QTest::newRow("Right from the end goes back a letter")
+            << shalom << QStringList { "Right", "X" } << QString("\u05e9\u05dc\u05d5X\u05dd") << 4
+            << "";
+        QTest::newRow("selecting towards the right takes the last letter")
+            << shalom << QStringList { "SelectNextChar" } << shalom << 3 << QString("\u05dd");
+        QTest::newRow("ctrl+Left goes on to the next word")
+            << shalom + " " + shalom << QStringList { "Home", "MoveToPreviousWord", "X" }
+            << shalom + " X" + shalom << 6 << "";
+        QTest::newRow("text that starts left-to-right walks left-to-right")
+            << "abc " + shalom << QStringList { "Left", "X" }
+            << QString("abc \u05e9\u05dc\u05d5X\u05dd") << 8 << "";
+    }
+    void walksRightToLeftText() { editsFromTheKeyboard(); }
+
+    void undoesAndRedoes_data()
+    {
+        addKeyColumns();
+        QTest::newRow("a run of typing goes at once")
+            << "abc" << QStringList { "d", "e", "f", "Undo" } << "abc" << 3 << "";
+        QTest::newRow("a cursor move ends the run")
+            << "abc" << QStringList { "d", "Left", "e", "Undo" } << "abcd" << 3 << "";
+        QTest::newRow("redo types it again")
+            << "abc" << QStringList { "d", "e", "Undo", "Redo" } << "abcde" << 5 << "";
+        QTest::newRow("a replaced selection comes back selected")
+            << "hello" << QStringList { "SelectAll", "x", "Undo" } << "hello" << 5 << "hello";
+        QTest::newRow("and is replaced again")
+            << "hello" << QStringList { "SelectAll", "x", "Undo", "Redo" } << "x" << 1 << "";
+        QTest::newRow("Backspaces go at once")
+            << "abcd" << QStringList { "Backspace", "Backspace", "Undo" } << "abcd" << 4 << "";
+        QTest::newRow("Deletes go at once")
+            << "abcd" << QStringList { "Home", "Delete", "Delete", "Undo" } << "abcd" << 0 << "";
+        QTest::newRow("a new edit drops what could be redone")
+            << "abc" << QStringList { "d", "Undo", "e", "Redo" } << "abce" << 4 << "";
+        QTest::newRow("undo stops at the start of the history")
+            << "abc" << QStringList { "d", "Undo", "Undo", "Undo" } << "abc" << 3 << "";
+        QTest::newRow("a deleted word comes back selected")
+            << "een twee" << QStringList { "DeleteStartOfWord", "DeleteStartOfWord", "Undo" }
+            << "een " << 0 << "een ";
+        QTest::newRow("typing, then a word deleted")
+            << "een twee" << QStringList { "x", "DeleteStartOfWord", "Undo" } << "een tweex" << 4
+            << "tweex";
+    }
+    void undoesAndRedoes() { editsFromTheKeyboard(); }
+
+    void newTextClearsTheUndoHistory()
+    {
+        // As QLineEdit::setText() does: a new selection is not undone into the old one.
+        _input->setText(QStringLiteral("File: '/a.xlsx'"));
+        press(_window.get(), "x");
+        _input->setText(QStringLiteral("File: '/b.xlsx'"));
+        press(_window.get(), "Undo");
+        QCOMPARE(_input->text(), QStringLiteral("File: '/b.xlsx'"));
+        QVERIFY2(!_input->canUndo() && !_input->canRedo(), "Nothing should be left to undo.");
     }
 
     void copiesCutsAndPastesTheWholeText()
