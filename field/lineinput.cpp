@@ -26,7 +26,7 @@ constexpr int windowCap = 4096;
 // Characters around the cursor that word and character moves look at.
 constexpr int boundaryReach = 64;
 
-// Tells assistive technology about a change, where one listens.
+// Tells assistive technology about a change, while one listens.
 template<typename Event, typename... Arguments>
 void announce(LineInput *input, Arguments &&...arguments)
 {
@@ -675,9 +675,10 @@ void LineInput::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
-void LineInput::focusInEvent(QFocusEvent *event)
+// Qt Quick announces focus only for items with a QML Accessible attached; the field always does.
+void LineInput::focusInEvent(QFocusEvent *)
 {
-    QQuickPaintedItem::focusInEvent(event);
+    announce<QAccessibleEvent>(this, QAccessible::Focus);
     restartBlinking();
 }
 
