@@ -245,6 +245,68 @@ private slots:
         QVERIFY2(_input->text() == QLatin1String("a b"), "A pasted line break stays one line.");
     }
 
+    void copiesTheExactNamesBehindTheMarks()
+    {
+        const QString names
+            = QStringLiteral("File: 'a\x1b]0;t\x07\n\t\x7f.csv', File: 'evil\u202excslx.csv'");
+        _input->setText(names);
+        press(_window.get(), "SelectAll");
+        press(_window.get(), "Copy");
+        QVERIFY2(QGuiApplication::clipboard()->text() == names,
+                 "Copy should give the real names, not the marks drawn for their controls.");
+    }
+
+    void drawsThePreeditUnderlinedAtTheCursor()
+    {
+        _input->setText(QStringLiteral("ab"));
+        const QRectF before = cursorRectangle();
+        const QImage plain = _window->grabWindow();
+
+        QInputMethodEvent composing(QStringLiteral("nihao"), {});
+        QGuiApplication::sendEvent(_input, &composing);
+        QCOMPARE(_input->text(), QStringLiteral("ab"));
+        QVERIFY2(cursorRectangle().left() > before.left() + 20,
+                 "The input method's window should open after the pre-edit, at its cursor.");
+
+        // Below the pre-edit's letters, where nothing is drawn without it, runs the underline.
+        const QImage composed = _window->grabWindow();
+        const int y0 = int(_input->y() + before.bottom()) - 4;
+        bool underlined = false;
+        for (int y = y0; y < y0 + 6 && !underlined; ++y) {
+            int drawn = 0;
+            for (int x = int(before.right()) + 2; x < int(cursorRectangle().left()) - 2; ++x)
+                drawn += composed.pixelColor(x, y) != plain.pixelColor(x, y) ? 1 : 0;
+            underlined = drawn >= cursorRectangle().left() - before.right() - 6;
+        }
+        QVERIFY2(underlined, "The pre-edit should be underlined along its whole width.");
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u4f60\u597d"));
+        QGuiApplication::sendEvent(_input, &commit);
+        QCOMPARE(_input->text(), QStringLiteral("ab\u4f60\u597d"));
+        QCOMPARE(_input->cursorPosition(), 4);
+    }
+
+    void doubleClickSelectsAWordTripleClickAll()
+    {
+        _input->setText(QStringLiteral("een twee drie"));
+        const QPoint inTwee = _input->characterRectangle(6).center().toPoint();
+
+        QTest::mouseDClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inTwee);
+        QCOMPARE(_input->selectedText(), QStringLiteral("twee"));
+        QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inTwee);
+        QCOMPARE(_input->selectedText(), QStringLiteral("een twee drie"));
+    }
+
+    void staysUsableWithOnlyZeroWidthCharacters()
+    {
+        _input->setText(QString(333333, QChar(0x200b)));
+        for (int i = 0; i < 20; ++i)
+            press(_window.get(), "x");
+        QVERIFY(_input->text().endsWith(QLatin1String("xxxxxxxxxxxxxxxxxxxx")));
+        QVERIFY2(cursorRectangle().right() <= _input->width(), "The cursor should stay in view.");
+    }
+
     void keepsTheCursorInView()
     {
         _input->setText(longSelection());
