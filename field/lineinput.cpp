@@ -79,7 +79,6 @@ void LineInput::setText(const QString &text)
     emit selectionChanged();
     emit historyChanged();
     announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
-    announce<QAccessibleTextCursorEvent>(this, _cursor);
 }
 
 void LineInput::setFont(const QFont &font)
@@ -368,6 +367,7 @@ void LineInput::record(int from, const QString &removed, const QString &inserted
 
 void LineInput::apply(int from, int length, const QString &insertion)
 {
+    // The change's event carries the new caret as well.
     const QString removed = QAccessible::isActive() ? _text.mid(from, length) : QString();
     _text.replace(from, length, insertion);
     _rightToLeft = _text.isRightToLeft();
@@ -387,7 +387,6 @@ void LineInput::apply(int from, int length, const QString &insertion)
         announce<QAccessibleTextInsertEvent>(this, from, insertion);
     else
         announce<QAccessibleTextUpdateEvent>(this, from, removed, insertion);
-    announce<QAccessibleTextCursorEvent>(this, _cursor);
 }
 
 void LineInput::removeFrom(int position, EditKind kind)

@@ -20,13 +20,14 @@ struct Heard
     int position;
     QString removed;
     QString inserted;
+    int cursor;
 };
 
 std::vector<Heard> heard;
 
 void listen(QAccessibleEvent *event)
 {
-    Heard entry { event->type(), event->object(), -1, QString(), QString() };
+    Heard entry { event->type(), event->object(), -1, QString(), QString(), -1 };
     switch (event->type()) {
     case QAccessible::TextInserted: {
         const auto *insertion = static_cast<QAccessibleTextInsertEvent *>(event);
@@ -47,12 +48,13 @@ void listen(QAccessibleEvent *event)
         entry.inserted = update->textInserted();
         break;
     }
-    case QAccessible::TextCaretMoved:
-        entry.position = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
-        break;
     default:
         break;
     }
+    if (event->type() == QAccessible::TextInserted || event->type() == QAccessible::TextRemoved
+        || event->type() == QAccessible::TextUpdated
+        || event->type() == QAccessible::TextCaretMoved)
+        entry.cursor = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
     heard.push_back(entry);
 }
 
@@ -194,7 +196,8 @@ private slots:
         QCOMPARE(changes.front().position, position);
         QCOMPARE(changes.front().removed, removed);
         QCOMPARE(changes.front().inserted, inserted);
-        QVERIFY2(!heardOf(QAccessible::TextCaretMoved).empty(), "The new caret should be told.");
+        QVERIFY2(changes.front().cursor == _input->cursorPosition(),
+                 "The change should tell where the caret went.");
     }
 
     void announcesTextSetByASelection()
@@ -209,7 +212,7 @@ private slots:
         QCOMPARE(changes.front().inserted, QStringLiteral("File: '/b.xlsx', File: '/c.csv'"));
     }
 
-    void announcesSelectionAndTabFocus()
+    void announcesFocusCaretAndSelection()
     {
         _neighbour->forceActiveFocus();
         heard.clear();
@@ -218,6 +221,10 @@ private slots:
         QVERIFY2(!heardOf(QAccessible::Focus).empty(), "Tab into the field should be announced.");
 
         _input->setText(QStringLiteral("abc"));
+        QTest::keyClick(_window.get(), Qt::Key_Home);
+        QVERIFY2(!heardOf(QAccessible::TextCaretMoved).empty()
+                     && heardOf(QAccessible::TextCaretMoved).back().cursor == 0,
+                 "A caret move should be announced.");
         QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectAll));
         QVERIFY2(!heardOf(QAccessible::TextSelectionChanged).empty(),
                  "A new selection should be announced.");
