@@ -72,7 +72,7 @@ FocusScope {
         font: input.font
         color: Material.hintTextColor
         elide: Text.ElideRight
-        visible: input.text.length === 0
+        visible: input.length === 0
     }
 
     Rectangle {
@@ -122,13 +122,13 @@ FocusScope {
         EditMenuItem {
             text: "Cut"
             shortcut: input.shortcutText(LineInput.Cut)
-            enabled: input.selectedText.length > 0
+            enabled: input.selectionEnd > input.selectionStart
             onTriggered: input.cut()
         }
         EditMenuItem {
             text: "Copy"
             shortcut: input.shortcutText(LineInput.Copy)
-            enabled: input.selectedText.length > 0
+            enabled: input.selectionEnd > input.selectionStart
             onTriggered: input.copy()
         }
         EditMenuItem {
@@ -140,14 +140,14 @@ FocusScope {
         EditMenuItem {
             text: "Delete"
             shortcut: input.shortcutText(LineInput.Delete)
-            enabled: input.selectedText.length > 0
+            enabled: input.selectionEnd > input.selectionStart
             onTriggered: input.removeSelection()
         }
         MenuSeparator {}
         EditMenuItem {
             text: "Select All"
             shortcut: input.shortcutText(LineInput.SelectAll)
-            enabled: input.text.length > 0 && input.selectedText.length < input.text.length
+            enabled: input.selectionEnd - input.selectionStart < input.length
             onTriggered: input.selectAll()
         }
     }

@@ -22,7 +22,7 @@ constexpr qreal cursorWidth = 2;
 // Characters laid out at a time; doubled until they fill the width, but never past the cap, so
 // that a text of zero-width characters costs no more than any other.
 constexpr int windowLength = 128;
-constexpr int windowCap = 4096;
+constexpr int windowCap = 1024;
 // Characters around the cursor that word and character moves look at.
 constexpr int boundaryReach = 64;
 

@@ -22,6 +22,8 @@ class LineInput : public QQuickPaintedItem
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    // For bindings that need no copy of a long text.
+    Q_PROPERTY(int length READ length NOTIFY textChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     Q_PROPERTY(QColor color MEMBER _color NOTIFY colorsChanged)
     Q_PROPERTY(QColor cursorColor MEMBER _cursorColor NOTIFY colorsChanged)
@@ -44,6 +46,7 @@ public:
     ~LineInput() override;
 
     QString text() const { return _text; }
+    int length() const { return int(_text.size()); }
     // Replaces the whole text, puts the cursor at its end and, as QLineEdit does, clears the
     // undo history.
     void setText(const QString &text);
