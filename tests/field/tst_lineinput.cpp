@@ -324,6 +324,18 @@ private slots:
                  "A short text should be shown from its start again.");
     }
 
+    void standsRightToLeftTextAgainstTheRightEdge()
+    {
+        // As QLineEdit with its automatic direction: the text's first strong letter decides.
+        _input->setText(QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"));
+        press(_window.get(), "Home");
+        QVERIFY2(cursorRectangle().right() >= _input->width() - 1,
+                 "The start of right-to-left text should stand at the right edge.");
+        press(_window.get(), "End");
+        QVERIFY2(cursorRectangle().left() > _input->width() / 2,
+                 "A short right-to-left text should end well right of the middle.");
+    }
+
     void tellsUserEditsApartAndLeavesTabToTheWindow()
     {
         QSignalSpy changed(_input, &LineInput::textChanged);
