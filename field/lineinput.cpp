@@ -428,15 +428,13 @@ void LineInput::moveCursor(int position, bool keepAnchor)
 }
 
 // Left and Right follow the text's direction, as in QLineEdit: in right-to-left text Left goes
-// on to the next character.
+// on to the next character. Ending a selection does not: Left goes to its start.
 void LineInput::moveLogically(int steps, bool byWord, bool keepAnchor)
 {
-    if (_rightToLeft)
-        steps = -steps;
     if (hasSelection() && !keepAnchor && !byWord)
         moveCursor(steps > 0 ? selectionEnd() : selectionStart(), false);
     else
-        moveCursor(boundaryFrom(_cursor, steps, byWord), keepAnchor);
+        moveCursor(boundaryFrom(_cursor, _rightToLeft ? -steps : steps, byWord), keepAnchor);
 }
 
 // Where the platform has a primary selection, selecting text offers it there.
@@ -605,6 +603,9 @@ void LineInput::inputMethodEvent(QInputMethodEvent *event)
 void LineInput::mousePressEvent(QMouseEvent *event)
 {
     forceActiveFocus(Qt::MouseFocusReason);
+    // A click ends composing, as in Qt's own fields.
+    if (!_preedit.text.isEmpty())
+        QGuiApplication::inputMethod()->commit();
     const int position = positionAt(event->position());
     switch (event->button()) {
     case Qt::RightButton:

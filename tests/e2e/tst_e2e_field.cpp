@@ -107,6 +107,22 @@ private slots:
                             + _desktop.primarySelection() + "\"."));
     }
 
+    void dragAfterADoubleClickSelectsWholeWords()
+    {
+        const QPoint inTwee = inText(50);
+        const QPoint inDrie = inText(88);
+        const QString window = _desktop.window();
+        _desktop.tool("xdotool",
+                      { "mousemove", "--window", window, QString::number(inTwee.x()),
+                        QString::number(inTwee.y()), "click", "1", "mousedown", "1", "mousemove",
+                        "--window", window, QString::number(inDrie.x()),
+                        QString::number(inDrie.y()), "mouseup", "1" });
+        QVERIFY2(waitUntil([&] { return _desktop.primarySelection() == "twee drie"; }, 5000),
+                 qPrintable("Dragging on from a double-clicked word should select whole words, "
+                            "not \""
+                            + _desktop.primarySelection() + "\"."));
+    }
+
     void middleClickPastesThePrimarySelection()
     {
         _desktop.setPrimarySelection(QStringLiteral("elders "));

@@ -180,6 +180,9 @@ private slots:
         QTest::newRow("ctrl+Left goes on to the next word")
             << shalom + " " + shalom << QStringList { "Home", "MoveToPreviousWord", "X" }
             << shalom + " X" + shalom << 6 << "";
+        QTest::newRow("Left ends a selection at its start")
+            << shalom << QStringList { "SelectStartOfLine", "Left", "X" } << "X" + shalom << 1
+            << "";
         QTest::newRow("text that starts left-to-right walks left-to-right")
             << "abc " + shalom << QStringList { "Left", "X" }
             << QString("abc \u05e9\u05dc\u05d5X\u05dd") << 8 << "";
