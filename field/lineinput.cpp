@@ -36,6 +36,29 @@ void announce(LineInput *input, Arguments &&...arguments)
     QAccessible::updateAccessibility(&event);
 }
 
+char32_t codePointAt(const QString &text, int i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.unicode();
+}
+
+// Index of the first character with a strong direction in [from, to), or -1. Bidi formatting
+// characters count for nothing here, as they do nothing where the field draws them.
+int firstStrongIn(const QString &text, int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        const char32_t c = codePointAt(text, i);
+        const QChar::Direction direction = QChar::direction(c);
+        if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
+            return i;
+        if (QChar::requiresSurrogates(c))
+            ++i;
+    }
+    return -1;
+}
+
 } // namespace
 
 LineInput::LineInput(QQuickItem *parent)
@@ -65,7 +88,7 @@ void LineInput::setText(const QString &text)
         return;
     const QString before = _text;
     _text = text;
-    _rightToLeft = _text.isRightToLeft();
+    directionFrom(firstStrongIn(_text, 0, int(_text.size())));
     _cursor = _anchor = int(_text.size());
     _firstVisible = 0;
     _history.clear();
@@ -370,7 +393,7 @@ void LineInput::apply(int from, int length, const QString &insertion)
     // The change's event carries the new caret as well.
     const QString removed = QAccessible::isActive() ? _text.mid(from, length) : QString();
     _text.replace(from, length, insertion);
-    _rightToLeft = _text.isRightToLeft();
+    updateDirection(from, length, int(insertion.size()));
     _cursor = _anchor = from + int(insertion.size());
     _firstVisible = std::min(_firstVisible, from);
     viewChanged();
@@ -387,6 +410,31 @@ void LineInput::apply(int from, int length, const QString &insertion)
         announce<QAccessibleTextInsertEvent>(this, from, insertion);
     else
         announce<QAccessibleTextUpdateEvent>(this, from, removed, insertion);
+}
+
+// As QLineEdit's automatic direction: the first letter with a direction decides. An edit after
+// that letter cannot change it, so a long text is not read again on every key.
+void LineInput::updateDirection(int from, int removed, int inserted)
+{
+    if (_firstStrong >= 0 && from > _firstStrong)
+        return;
+    const int inInsertion = firstStrongIn(_text, from, from + inserted);
+    if (inInsertion >= 0)
+        directionFrom(inInsertion);
+    else if (_firstStrong < 0)
+        return;
+    else if (_firstStrong >= from + removed)
+        directionFrom(_firstStrong + inserted - removed);
+    else
+        directionFrom(firstStrongIn(_text, from, int(_text.size())));
+}
+
+void LineInput::directionFrom(int firstStrong)
+{
+    _firstStrong = firstStrong;
+    const QChar::Direction direction
+        = firstStrong < 0 ? QChar::DirL : QChar::direction(codePointAt(_text, firstStrong));
+    _rightToLeft = direction == QChar::DirR || direction == QChar::DirAL;
 }
 
 void LineInput::removeFrom(int position, EditKind kind)

@@ -141,6 +141,8 @@ private:
     void edit(int from, int to, const QString &insertion, EditKind kind);
     void record(int from, const QString &removed, const QString &inserted, EditKind kind);
     void apply(int from, int length, const QString &insertion);
+    void updateDirection(int from, int removed, int inserted);
+    void directionFrom(int firstStrong);
     void removeFrom(int position, EditKind kind);
     void removeWord(int direction);
     void moveCursor(int position, bool keepAnchor);
@@ -160,6 +162,8 @@ private:
     QColor _selectedTextColor = Qt::white;
     QString _runSeparator;
     bool _rightToLeft = false;
+    // Where the letter that decides the direction stands; -1 while there is none.
+    int _firstStrong = -1;
     int _cursor = 0;
     int _anchor = 0;
     int _firstVisible = 0;

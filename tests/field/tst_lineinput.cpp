@@ -183,6 +183,12 @@ private slots:
         QTest::newRow("Left ends a selection at its start")
             << shalom << QStringList { "SelectStartOfLine", "Left", "X" } << "X" + shalom << 1
             << "";
+        QTest::newRow("typed into an empty field")
+            << "" << QStringList { "\u05e9", "\u05dc", "Home", "Left", "X" }
+            << QString("\u05e9X\u05dc") << 2 << "";
+        QTest::newRow("once the deciding letter is gone")
+            << QString("a\u05e9\u05dc") << QStringList { "Home", "Delete", "Left", "X" }
+            << QString("\u05e9X\u05dc") << 2 << "";
         QTest::newRow("text that starts left-to-right walks left-to-right")
             << "abc " + shalom << QStringList { "Left", "X" }
             << QString("abc \u05e9\u05dc\u05d5X\u05dd") << 8 << "";
