@@ -181,12 +181,11 @@ void LineInputAccessible::scrollToSubstring(int startIndex, int)
     input()->setCursorPosition(startIndex);
 }
 
-QString LineInputAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+QString LineInputAccessible::attributes(int, int *startOffset, int *endOffset) const
 {
     // The whole text has one look.
     *startOffset = 0;
     *endOffset = characterCount();
-    Q_UNUSED(offset)
     return QString();
 }
 
