@@ -62,7 +62,6 @@ public:
     bool canUndo() const { return _applied > 0; }
     bool canRedo() const { return _applied < _history.size(); }
     bool canPaste() const;
-    bool isRightToLeft() const { return _rightToLeft; }
     // The edit menu's actions, with the standard keys that trigger them.
     enum class EditAction { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll };
     Q_ENUM(EditAction)
