@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import Brenvo.Pakbon
+import Brenvo.Field
 
 // The home screen: the selection field and the button that fills it, centred below the app bar.
 Page {
@@ -35,6 +36,7 @@ Page {
             width: 200
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: "De files"
+            runSeparator: ", "
             text: page.homeState.controller.text
             onTextEdited: page.homeState.controller.text = text
         }

@@ -3,10 +3,14 @@
 #include "myhomepagestate.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QUrl>
 #include <QVariant>
+
+// The home screen's field comes from a module of its own, linked in statically.
+Q_IMPORT_QML_PLUGIN(Brenvo_FieldPlugin)
 
 bool loadMyApp(QQmlApplicationEngine &engine, MyHomePageState &homeState)
 {

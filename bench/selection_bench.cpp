@@ -128,5 +128,13 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 9; ++i)
         typing.push_back(msToNextFrame(window, [&] { QTest::keyClick(window, Qt::Key_X); }));
     report("one key after 10,000 paths", median(typing), 16);
+
+    // Characters that take no room must not make the field lay out the whole text.
+    state.controller()->setText(QString(333333, QChar(0x200b)));
+    QTest::qWait(100);
+    std::vector<double> zeroWidth;
+    for (int i = 0; i < 9; ++i)
+        zeroWidth.push_back(msToNextFrame(window, [&] { QTest::keyClick(window, Qt::Key_X); }));
+    report("one key after 333,333 zero-width", median(zeroWidth), 16);
     return 0;
 }

@@ -180,6 +180,29 @@ void X11Desktop::clickAt(int x, int y, int button)
            QString::number(button) });
 }
 
+void X11Desktop::multiClickAt(int x, int y, int times)
+{
+    tool("xdotool",
+         { "mousemove", "--window", _window, QString::number(x), QString::number(y), "click",
+           "--repeat", QString::number(times), "--delay", "80", "1" });
+}
+
+QString X11Desktop::primarySelection()
+{
+    return tool("xclip", { "-o", "-selection", "primary" });
+}
+
+void X11Desktop::setPrimarySelection(const QString &text)
+{
+    // xclip keeps serving the selection from the background until another program takes it.
+    QProcess process;
+    process.setProcessEnvironment(_x11);
+    process.start("xclip", { "-i", "-selection", "primary" });
+    process.write(text.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(10000);
+}
+
 QStringList X11Desktop::appWindows()
 {
     return tool("xdotool",

@@ -81,6 +81,11 @@ public:
     void keys(const QStringList &names);
     void type(const QString &text);
     void clickAt(int x, int y, int button = 1);
+    // Clicks `times` times in a row, quicker than the double-click interval.
+    void multiClickAt(int x, int y, int times);
+    // The X11 primary selection, as another program reads and sets it.
+    QString primarySelection();
+    void setPrimarySelection(const QString &text);
 
     QStringList appWindows();
     // Everything the program wrote to standard error so far.

@@ -1,0 +1,205 @@
+#include "lineinputaccessible.h"
+
+#include "lineinput.h"
+
+#include <QQuickWindow>
+
+namespace {
+
+QAccessibleInterface *lineInputFactory(const QString &, QObject *object)
+{
+    if (auto *input = qobject_cast<LineInput *>(object))
+        return new LineInputAccessible(input);
+    return nullptr;
+}
+
+// QML's Accessible attached object, where the item has one: it carries the name.
+QObject *attachedAccessible(const QObject *item)
+{
+    for (QObject *child : item->children()) {
+        if (child->inherits("QQuickAccessibleAttached"))
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LineInputAccessible::LineInputAccessible(LineInput *input)
+    : QAccessibleObject(input)
+{ }
+
+void LineInputAccessible::install()
+{
+    // Factories are asked newest first; Qt Quick installs its own when QtQuick is imported.
+    QAccessible::removeFactory(lineInputFactory);
+    QAccessible::installFactory(lineInputFactory);
+}
+
+LineInput *LineInputAccessible::input() const
+{
+    return static_cast<LineInput *>(object());
+}
+
+QObject *LineInputAccessible::accessibleAttached() const
+{
+    return attachedAccessible(input());
+}
+
+QAccessibleInterface *LineInputAccessible::parent() const
+{
+    // The nearest enclosing item that is in the accessibility tree, else the window.
+    const QQuickWindow *window = input()->window();
+    for (QQuickItem *item = input()->parentItem(); item; item = item->parentItem()) {
+        if (window && item == window->contentItem())
+            break;
+        if (attachedAccessible(item))
+            return QAccessible::queryAccessibleInterface(item);
+    }
+    return window ? QAccessible::queryAccessibleInterface(input()->window()) : nullptr;
+}
+
+QWindow *LineInputAccessible::window() const
+{
+    return input()->window();
+}
+
+QString LineInputAccessible::text(QAccessible::Text t) const
+{
+    const QObject *attached = accessibleAttached();
+    switch (t) {
+    case QAccessible::Name:
+        return attached ? attached->property("name").toString() : QString();
+    case QAccessible::Description:
+        return attached ? attached->property("description").toString() : QString();
+    case QAccessible::Value:
+        return input()->text();
+    default:
+        return QString();
+    }
+}
+
+QAccessible::State LineInputAccessible::state() const
+{
+    QAccessible::State state;
+    state.focusable = input()->activeFocusOnTab();
+    state.focused = input()->hasActiveFocus();
+    state.editable = true;
+    state.selectableText = true;
+    state.invisible = !input()->isVisible();
+    return state;
+}
+
+QRect LineInputAccessible::rect() const
+{
+    const QRectF inScene
+        = input()->mapRectToScene(QRectF(0, 0, input()->width(), input()->height()));
+    const QQuickWindow *window = input()->window();
+    return window ? QRect(window->mapToGlobal(inScene.topLeft().toPoint()), inScene.size().toSize())
+                  : QRect();
+}
+
+void *LineInputAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
+    return QAccessibleObject::interface_cast(type);
+}
+
+void LineInputAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    const bool selected = selectionIndex == 0 && selectionCount() == 1;
+    *startOffset = selected ? input()->selectionStart() : 0;
+    *endOffset = selected ? input()->selectionEnd() : 0;
+}
+
+int LineInputAccessible::selectionCount() const
+{
+    return input()->selectionStart() != input()->selectionEnd() ? 1 : 0;
+}
+
+void LineInputAccessible::addSelection(int startOffset, int endOffset)
+{
+    // One selection at most, as in every single-line field.
+    input()->select(startOffset, endOffset);
+}
+
+void LineInputAccessible::removeSelection(int selectionIndex)
+{
+    if (selectionIndex == 0)
+        input()->setCursorPosition(input()->cursorPosition());
+}
+
+void LineInputAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex == 0)
+        input()->select(startOffset, endOffset);
+}
+
+int LineInputAccessible::cursorPosition() const
+{
+    return input()->cursorPosition();
+}
+
+void LineInputAccessible::setCursorPosition(int position)
+{
+    input()->setCursorPosition(position);
+}
+
+QString LineInputAccessible::text(int startOffset, int endOffset) const
+{
+    return input()->text().mid(startOffset, endOffset - startOffset);
+}
+
+int LineInputAccessible::characterCount() const
+{
+    return int(input()->text().size());
+}
+
+QRect LineInputAccessible::characterRect(int offset) const
+{
+    const QRectF box = input()->characterRectangle(offset);
+    const QQuickWindow *window = input()->window();
+    if (box.isNull() || !window)
+        return QRect();
+    const QPointF inScene = input()->mapToScene(box.topLeft());
+    return QRect(window->mapToGlobal(inScene.toPoint()), box.size().toSize());
+}
+
+int LineInputAccessible::offsetAtPoint(const QPoint &point) const
+{
+    const QQuickWindow *window = input()->window();
+    if (!window)
+        return -1;
+    return input()->positionAt(input()->mapFromScene(window->mapFromGlobal(point)));
+}
+
+void LineInputAccessible::scrollToSubstring(int startIndex, int)
+{
+    input()->setCursorPosition(startIndex);
+}
+
+QString LineInputAccessible::attributes(int, int *startOffset, int *endOffset) const
+{
+    // The whole text has one look.
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return QString();
+}
+
+void LineInputAccessible::deleteText(int startOffset, int endOffset)
+{
+    input()->replace(startOffset, endOffset, QString());
+}
+
+void LineInputAccessible::insertText(int offset, const QString &text)
+{
+    input()->replace(offset, offset, text);
+}
+
+void LineInputAccessible::replaceText(int startOffset, int endOffset, const QString &text)
+{
+    input()->replace(startOffset, endOffset, text);
+}

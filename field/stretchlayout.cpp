@@ -1,0 +1,125 @@
+#include "stretchlayout.h"
+
+#include <QFont>
+#include <QTextOption>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QChar leftToRightIsolate(0x2066);
+constexpr QChar rightToLeftIsolate(0x2067);
+constexpr QChar popDirectionalIsolate(0x2069);
+
+} // namespace
+
+QChar StretchLayout::shown(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+        return QChar(0x2400 + u); // the control pictures: ␀ … ␟
+    if (u == 0x7f)
+        return QChar(0x2421); // ␡
+    if (u >= 0x80 && u <= 0x9f)
+        return QChar(0x25c6); // ◆: C1 controls have no pictures of their own
+    switch (u) {
+    case 0x2028:
+    case 0x2029:
+        return QChar(0x2424); // ␤: a line or paragraph break would end the line
+    case 0x061c: // arabic letter mark
+    case 0x200f: // right-to-left mark
+    case 0x202b: // right-to-left embedding
+    case 0x202e: // right-to-left override
+    case 0x2067: // right-to-left isolate
+        return QChar(0x2190); // ←
+    case 0x200e: // left-to-right mark
+    case 0x202a: // left-to-right embedding
+    case 0x202d: // left-to-right override
+    case 0x2066: // left-to-right isolate
+        return QChar(0x2192); // →
+    case 0x202c: // pop directional formatting
+    case 0x2068: // first strong isolate
+    case 0x2069: // pop directional isolate
+        return QChar(0x2194); // ↔
+    default:
+        return c;
+    }
+}
+
+StretchLayout::StretchLayout(const QString &text, int start, int end, const QFont &font,
+                             bool rightToLeft, const QString &separator, const Preedit &preedit)
+    : _start(start)
+    , _end(end)
+{
+    const QChar isolate = rightToLeft ? rightToLeftIsolate : leftToRightIsolate;
+    if (!separator.isEmpty()) {
+        _lead = 1;
+        qsizetype found = text.indexOf(separator, std::max(0, start - int(separator.size()) + 1));
+        while (found >= 0 && found + separator.size() < end) {
+            _runStarts.append(int(found + separator.size()));
+            found = text.indexOf(separator, found + separator.size());
+        }
+    }
+
+    QString drawn;
+    drawn.reserve(end - start + _lead + 2 * _runStarts.size());
+    if (_lead)
+        drawn.append(isolate);
+    auto runStart = _runStarts.cbegin();
+    for (int i = start; i < end; ++i) {
+        if (runStart != _runStarts.cend() && *runStart == i) {
+            drawn.append(popDirectionalIsolate).append(isolate);
+            ++runStart;
+        }
+        drawn.append(shown(text.at(i)));
+    }
+
+    _layout.setText(drawn);
+    _layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    // Placed by the field itself, also for right-to-left text.
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    _layout.setTextOption(option);
+    _layout.setCacheEnabled(true);
+    if (preedit.position >= start && preedit.position <= end && !preedit.text.isEmpty()) {
+        _preeditAt = toLayout(preedit.position);
+        _preeditLength = int(preedit.text.size());
+        _layout.setPreeditArea(_preeditAt, preedit.text);
+        QList<QTextLayout::FormatRange> formats = preedit.formats;
+        for (QTextLayout::FormatRange &range : formats)
+            range.start += _preeditAt;
+        _layout.setFormats(formats);
+    }
+    _layout.beginLayout();
+    _layout.createLine().setLineWidth(1e6);
+    _layout.endLayout();
+}
+
+int StretchLayout::toLayout(int position) const
+{
+    position = std::clamp(position, _start, _end);
+    const auto before = std::upper_bound(_runStarts.cbegin(), _runStarts.cend(), position);
+    int index = _lead + position - _start + 2 * int(before - _runStarts.cbegin());
+    if (_preeditAt >= 0 && index > _preeditAt)
+        index += _preeditLength;
+    return index;
+}
+
+int StretchLayout::fromLayout(int index) const
+{
+    if (_preeditAt >= 0 && index > _preeditAt)
+        index = std::max(_preeditAt, index - _preeditLength);
+    index -= _lead;
+    int marks = 0;
+    for (const int runStart : _runStarts) {
+        const int marksAt = runStart - _start + marks;
+        if (index < marksAt)
+            break;
+        if (index < marksAt + 2)
+            return runStart;
+        marks += 2;
+    }
+    return std::clamp(_start + index - marks, _start, _end);
+}

@@ -1,0 +1,154 @@
+#include "x11desktop.h"
+
+#include <QTest>
+
+namespace {
+
+// The box around every pixel that differs between two pictures in rows and columns where many
+// do: a menu sheet, not the blinking cursor.
+QRect changedBlock(const QImage &before, const QImage &after)
+{
+    QRect block;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y) {
+        int changed = 0;
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                ++changed;
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        if (changed > 100)
+            block |= QRect(left, y, right - left + 1, 1);
+    }
+    return block;
+}
+
+} // namespace
+
+// The field in a real X window: the primary selection, multi-clicks and the edit menu.
+class TestFieldEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    X11Desktop _desktop;
+    Picture _picture;
+
+    // A point in the field's text line, this many pixels from its left edge.
+    QPoint inText(int x) const
+    {
+        return QPoint(_picture.content.left() + x, _picture.content.center().y());
+    }
+
+    void clickIn(int x, int button = 1)
+    {
+        const QPoint point = inText(x);
+        _desktop.clickAt(point.x(), point.y(), button);
+    }
+
+    // Opens the edit menu with a right-click and says where it stands.
+    QRect openMenu()
+    {
+        const QImage before = _desktop.screenshot(_desktop.window());
+        clickIn(30, 3);
+        QRect sheet;
+        waitUntil([&] {
+            sheet = changedBlock(before, _desktop.screenshot(_desktop.window()));
+            return sheet.height() > 200;
+        });
+        QTest::qWait(300); // the menu fades in
+        return sheet;
+    }
+
+    void pick(const QRect &sheet, bool first)
+    {
+        // The sheet has 8 pixels of padding above and below items 48 high.
+        const int y = first ? sheet.top() + 8 + 24 : sheet.bottom() - 8 - 24;
+        _desktop.clickAt(sheet.left() + 40, y);
+        QTest::qWait(400);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString failure = _desktop.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void init()
+    {
+        QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
+        _picture = _desktop.drawnPicture();
+        clickIn(100);
+        _desktop.type(QStringLiteral("een twee drie"));
+    }
+
+    void cleanup() { _desktop.quit(); }
+
+    void selectsByClicking_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("double-click: a word") << 2 << "twee";
+        QTest::newRow("triple-click: everything") << 3 << "een twee drie";
+    }
+
+    void selectsByClicking()
+    {
+        QFETCH(int, clicks);
+        QFETCH(QString, selected);
+        const QPoint inTwee = inText(50);
+        _desktop.multiClickAt(inTwee.x(), inTwee.y(), clicks);
+        QVERIFY2(waitUntil([&] { return _desktop.primarySelection() == selected; }, 5000),
+                 qPrintable("The primary selection should be \"" + selected + "\", not \""
+                            + _desktop.primarySelection() + "\"."));
+    }
+
+    void dragAfterADoubleClickSelectsWholeWords()
+    {
+        const QPoint inTwee = inText(50);
+        const QPoint inDrie = inText(88);
+        const QString window = _desktop.window();
+        _desktop.tool("xdotool",
+                      { "mousemove", "--window", window, QString::number(inTwee.x()),
+                        QString::number(inTwee.y()), "click", "1", "mousedown", "1", "mousemove",
+                        "--window", window, QString::number(inDrie.x()),
+                        QString::number(inDrie.y()), "mouseup", "1" });
+        QVERIFY2(waitUntil([&] { return _desktop.primarySelection() == "twee drie"; }, 5000),
+                 qPrintable("Dragging on from a double-clicked word should select whole words, "
+                            "not \""
+                            + _desktop.primarySelection() + "\"."));
+    }
+
+    void middleClickPastesThePrimarySelection()
+    {
+        _desktop.setPrimarySelection(QStringLiteral("elders "));
+        clickIn(1, 2);
+        QCOMPARE(_desktop.fieldText(), QStringLiteral("elders een twee drie"));
+    }
+
+    void editMenuDoesWhatItSays()
+    {
+        _desktop.keys({ "Home" });
+        _desktop.type(QStringLiteral("nul "));
+        QRect sheet = openMenu();
+        QVERIFY2(sheet.height() > 200, "A right-click should open the edit menu.");
+        _desktop.saveForTheRecord(_desktop.screenshot(_desktop.window()), "edit-menu");
+        pick(sheet, true);
+        QVERIFY2(_desktop.fieldText() == QLatin1String("een twee drie"),
+                 "Undo, the menu's first item, should take back the last typing.");
+
+        _desktop.keys({ "End" });
+        sheet = openMenu();
+        pick(sheet, false);
+        _desktop.type(QStringLiteral("vijf"));
+        QVERIFY2(_desktop.fieldText() == QLatin1String("vijf"),
+                 "Select All, the menu's last item, should select the whole text.");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFieldEndToEnd)
+#include "tst_e2e_field.moc"

@@ -1,0 +1,375 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMetaEnum>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <lineinput.h>
+
+#include <memory>
+
+namespace {
+
+// A key name of the tables below: a plain key, a QKeySequence standard key, or else text to type.
+void press(QWindow *window, const QString &token)
+{
+    static const QHash<QString, Qt::Key> plain {
+        { "Left", Qt::Key_Left }, { "Right", Qt::Key_Right },         { "Home", Qt::Key_Home },
+        { "End", Qt::Key_End },   { "Backspace", Qt::Key_Backspace }, { "Delete", Qt::Key_Delete },
+    };
+    bool standard = false;
+    const int key = QMetaEnum::fromType<QKeySequence::StandardKey>().keyToValue(
+        token.toLatin1().constData(), &standard);
+    if (plain.contains(token))
+        QTest::keyClick(window, plain.value(token));
+    else if (standard)
+        QTest::keySequence(window, QKeySequence(QKeySequence::StandardKey(key)));
+    else
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, token, Qt::NoModifier);
+}
+
+QString longSelection()
+{
+    QStringList entries;
+    for (int i = 0; i < 10000; ++i)
+        entries.append(QStringLiteral("File: '/home/an/Pakbonnen/pakbon-%1.xlsx'").arg(i));
+    return entries.join(QLatin1String(", "));
+}
+
+} // namespace
+
+// The field's text editing, driven from the keyboard in a window drawn offscreen.
+class TestLineInput : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QQuickWindow> _window;
+    LineInput *_input = nullptr;
+
+    QRectF cursorRectangle() const
+    {
+        return _input->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+    }
+
+private slots:
+    void init()
+    {
+        _window = std::make_unique<QQuickWindow>();
+        _window->resize(300, 60);
+        _input = new LineInput(_window->contentItem());
+        _input->setSize(QSizeF(200, 40));
+        QFont font;
+        font.setPixelSize(16);
+        _input->setFont(font);
+        _window->show();
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        _input->forceActiveFocus();
+        QVERIFY(_input->hasActiveFocus());
+    }
+
+    void cleanup() { _window.reset(); }
+
+    static void addKeyColumns()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("selected");
+    }
+
+    // Every expectation below is what QLineEdit does with the same keys.
+    void editsFromTheKeyboard_data()
+    {
+        addKeyColumns();
+        QTest::newRow("typing goes at the end")
+            << "abc" << QStringList { "d" } << "abcd" << 4 << "";
+        QTest::newRow("Home, then typing")
+            << "abc" << QStringList { "Home", "x" } << "xabc" << 1 << "";
+        QTest::newRow("Backspace and Delete either side")
+            << "abcd" << QStringList { "Left", "Backspace", "Delete" } << "ab" << 2 << "";
+        QTest::newRow("typing replaces the selection")
+            << "hello" << QStringList { "Home", "SelectNextChar", "SelectNextChar", "Y" } << "Yllo"
+            << 1 << "";
+        QTest::newRow("select all, then typing")
+            << "File: '/a.xlsx'" << QStringList { "SelectAll", "x" } << "x" << 1 << "";
+        QTest::newRow("a letter with its accent is one step")
+            << QString("ae\u0301b") << QStringList { "Left", "Left", "x" } << QString("axe\u0301b")
+            << 2 << "";
+        QTest::newRow("Backspace takes a whole emoji")
+            << QString("a\U0001F600") << QStringList { "Backspace" } << "a" << 1 << "";
+        QTest::newRow("selection to the start, then Delete")
+            << "abc" << QStringList { "Left", "SelectStartOfLine", "Delete" } << "c" << 0 << "";
+        QTest::newRow("selecting backwards")
+            << "abc" << QStringList { "SelectPreviousChar", "SelectPreviousChar" } << "abc" << 1
+            << "bc";
+        // As on macOS and Linux; QLineEdit on Windows steps on from the cursor instead.
+        QTest::newRow("Left ends a selection at its start")
+            << "abcd" << QStringList { "SelectPreviousChar", "SelectPreviousChar", "Left", "X" }
+            << "abXcd" << 3 << "";
+        QTest::newRow("Right ends a selection at its end")
+            << "abcd" << QStringList { "SelectPreviousChar", "SelectPreviousChar", "Right", "X" }
+            << "abcdX" << 5 << "";
+    }
+
+    void editsFromTheKeyboard()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, after);
+        QFETCH(int, cursor);
+        QFETCH(QString, selected);
+
+        _input->setText(before);
+        for (const QString &key : keys)
+            press(_window.get(), key);
+
+        QCOMPARE(_input->text(), after);
+        QCOMPARE(_input->cursorPosition(), cursor);
+        QCOMPARE(_input->selectedText(), selected);
+    }
+
+    void walksAndDeletesWords_data()
+    {
+        addKeyColumns();
+        QTest::newRow("ctrl+Right stops at the next word's start")
+            << "een twee drie" << QStringList { "Home", "MoveToNextWord", "X" } << "een Xtwee drie"
+            << 5 << "";
+        QTest::newRow("ctrl+Left stops at the word's start")
+            << "een twee" << QStringList { "MoveToPreviousWord", "x" } << "een xtwee" << 5 << "";
+        QTest::newRow("ctrl+Backspace takes the word before")
+            << "een twee drie" << QStringList { "DeleteStartOfWord" } << "een twee " << 9 << "";
+        QTest::newRow("ctrl+Delete takes the word and the space after it")
+            << "een twee drie" << QStringList { "Home", "DeleteEndOfWord" } << "twee drie" << 0
+            << "";
+        QTest::newRow("ctrl+Backspace after a word move")
+            << "een twee drie" << QStringList { "MoveToPreviousWord", "DeleteStartOfWord" }
+            << "een drie" << 4 << "";
+        QTest::newRow("a dot parts the extension")
+            << "/home/an/a.xlsx" << QStringList { "MoveToPreviousWord", "X" } << "/home/an/a.Xxlsx"
+            << 12 << "";
+        QTest::newRow("slashes part the folders")
+            << "/home/an/a.xlsx"
+            << QStringList { "MoveToPreviousWord", "MoveToPreviousWord", "MoveToPreviousWord", "X" }
+            << "/home/an/Xa.xlsx" << 10 << "";
+        QTest::newRow("punctuation of the text form")
+            << "File: 'a b.csv', File: 'c'"
+            << QStringList { "Home", "MoveToNextWord", "MoveToNextWord", "X" }
+            << "File: X'a b.csv', File: 'c'" << 7 << "";
+    }
+    void walksAndDeletesWords() { editsFromTheKeyboard(); }
+
+    void walksRightToLeftText_data()
+    {
+        addKeyColumns();
+        const QString shalom = QStringLiteral("\u05e9\u05dc\u05d5\u05dd");
+        QTest::newRow("Left goes on to the next letter")
+            << shalom << QStringList { "Home", "Left", "X" } << QString("\u05e9X\u05dc\u05d5\u05dd")
+            << 2 << "";
+        QTest::newRow("Right at the start stays there")
+            << shalom << QStringList { "Home", "Right", "X" } << "X" + shalom << 1 << "";
+        QTest::newRow("Right from the end goes back a letter")
+            << shalom << QStringList { "Right", "X" } << QString("\u05e9\u05dc\u05d5X\u05dd") << 4
+            << "";
+        QTest::newRow("selecting towards the right takes the last letter")
+            << shalom << QStringList { "SelectNextChar" } << shalom << 3 << QString("\u05dd");
+        QTest::newRow("ctrl+Left goes on to the next word")
+            << shalom + " " + shalom << QStringList { "Home", "MoveToPreviousWord", "X" }
+            << shalom + " X" + shalom << 6 << "";
+        QTest::newRow("Left ends a selection at its start")
+            << shalom << QStringList { "SelectStartOfLine", "Left", "X" } << "X" + shalom << 1
+            << "";
+        QTest::newRow("typed into an empty field")
+            << "" << QStringList { "\u05e9", "\u05dc", "Home", "Left", "X" }
+            << QString("\u05e9X\u05dc") << 2 << "";
+        QTest::newRow("once the deciding letter is gone")
+            << QString("a\u05e9\u05dc") << QStringList { "Home", "Delete", "Left", "X" }
+            << QString("\u05e9X\u05dc") << 2 << "";
+        QTest::newRow("text that starts left-to-right walks left-to-right")
+            << "abc " + shalom << QStringList { "Left", "X" }
+            << QString("abc \u05e9\u05dc\u05d5X\u05dd") << 8 << "";
+    }
+    void walksRightToLeftText() { editsFromTheKeyboard(); }
+
+    void undoesAndRedoes_data()
+    {
+        addKeyColumns();
+        QTest::newRow("a run of typing goes at once")
+            << "abc" << QStringList { "d", "e", "f", "Undo" } << "abc" << 3 << "";
+        QTest::newRow("a cursor move ends the run")
+            << "abc" << QStringList { "d", "Left", "e", "Undo" } << "abcd" << 3 << "";
+        QTest::newRow("redo types it again")
+            << "abc" << QStringList { "d", "e", "Undo", "Redo" } << "abcde" << 5 << "";
+        QTest::newRow("a replaced selection comes back selected")
+            << "hello" << QStringList { "SelectAll", "x", "Undo" } << "hello" << 5 << "hello";
+        QTest::newRow("and is replaced again")
+            << "hello" << QStringList { "SelectAll", "x", "Undo", "Redo" } << "x" << 1 << "";
+        QTest::newRow("Backspaces go at once")
+            << "abcd" << QStringList { "Backspace", "Backspace", "Undo" } << "abcd" << 4 << "";
+        QTest::newRow("Deletes go at once")
+            << "abcd" << QStringList { "Home", "Delete", "Delete", "Undo" } << "abcd" << 0 << "";
+        QTest::newRow("a new edit drops what could be redone")
+            << "abc" << QStringList { "d", "Undo", "e", "Redo" } << "abce" << 4 << "";
+        QTest::newRow("undo stops at the start of the history")
+            << "abc" << QStringList { "d", "Undo", "Undo", "Undo" } << "abc" << 3 << "";
+        QTest::newRow("a deleted word comes back selected")
+            << "een twee" << QStringList { "DeleteStartOfWord", "DeleteStartOfWord", "Undo" }
+            << "een " << 0 << "een ";
+        QTest::newRow("typing, then a word deleted")
+            << "een twee" << QStringList { "x", "DeleteStartOfWord", "Undo" } << "een tweex" << 4
+            << "tweex";
+    }
+    void undoesAndRedoes() { editsFromTheKeyboard(); }
+
+    void newTextClearsTheUndoHistory()
+    {
+        // As QLineEdit::setText() does: a new selection is not undone into the old one.
+        _input->setText(QStringLiteral("File: '/a.xlsx'"));
+        press(_window.get(), "x");
+        _input->setText(QStringLiteral("File: '/b.xlsx'"));
+        press(_window.get(), "Undo");
+        QCOMPARE(_input->text(), QStringLiteral("File: '/b.xlsx'"));
+        QVERIFY2(!_input->canUndo() && !_input->canRedo(), "Nothing should be left to undo.");
+    }
+
+    void copiesCutsAndPastesTheWholeText()
+    {
+        const QString text = longSelection();
+        _input->setText(text);
+
+        press(_window.get(), "SelectAll");
+        press(_window.get(), "Copy");
+        QVERIFY2(QGuiApplication::clipboard()->text() == text,
+                 "Copy should take every entry, not just those in view.");
+
+        press(_window.get(), "Cut");
+        QVERIFY(_input->text().isEmpty());
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\nb"));
+        press(_window.get(), "Paste");
+        QVERIFY2(_input->text() == QLatin1String("a b"), "A pasted line break stays one line.");
+    }
+
+    void copiesTheExactNamesBehindTheMarks()
+    {
+        const QString names
+            = QStringLiteral("File: 'a\x1b]0;t\x07\n\t\x7f.csv', File: 'evil\u202excslx.csv'");
+        _input->setText(names);
+        press(_window.get(), "SelectAll");
+        press(_window.get(), "Copy");
+        QVERIFY2(QGuiApplication::clipboard()->text() == names,
+                 "Copy should give the real names, not the marks drawn for their controls.");
+    }
+
+    void drawsThePreeditUnderlinedAtTheCursor()
+    {
+        _input->setText(QStringLiteral("ab"));
+        const QRectF before = cursorRectangle();
+        const QImage plain = _window->grabWindow();
+
+        QInputMethodEvent composing(QStringLiteral("nihao"), {});
+        QGuiApplication::sendEvent(_input, &composing);
+        QCOMPARE(_input->text(), QStringLiteral("ab"));
+        QVERIFY2(cursorRectangle().left() > before.left() + 20,
+                 "The input method's window should open after the pre-edit, at its cursor.");
+
+        // Below the pre-edit's letters, where nothing is drawn without it, runs the underline.
+        const QImage composed = _window->grabWindow();
+        const int y0 = int(_input->y() + before.bottom()) - 4;
+        bool underlined = false;
+        for (int y = y0; y < y0 + 6 && !underlined; ++y) {
+            int drawn = 0;
+            for (int x = int(before.right()) + 2; x < int(cursorRectangle().left()) - 2; ++x)
+                drawn += composed.pixelColor(x, y) != plain.pixelColor(x, y) ? 1 : 0;
+            underlined = drawn >= cursorRectangle().left() - before.right() - 6;
+        }
+        QVERIFY2(underlined, "The pre-edit should be underlined along its whole width.");
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u4f60\u597d"));
+        QGuiApplication::sendEvent(_input, &commit);
+        QCOMPARE(_input->text(), QStringLiteral("ab\u4f60\u597d"));
+        QCOMPARE(_input->cursorPosition(), 4);
+    }
+
+    void doubleClickSelectsAWordTripleClickAll()
+    {
+        _input->setText(QStringLiteral("een twee drie"));
+        const QPoint inTwee = _input->characterRectangle(6).center().toPoint();
+
+        QTest::mouseDClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inTwee);
+        QCOMPARE(_input->selectedText(), QStringLiteral("twee"));
+        QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inTwee);
+        QCOMPARE(_input->selectedText(), QStringLiteral("een twee drie"));
+    }
+
+    void staysUsableWithOnlyZeroWidthCharacters()
+    {
+        _input->setText(QString(333333, QChar(0x200b)));
+        for (int i = 0; i < 20; ++i)
+            press(_window.get(), "x");
+        QVERIFY(_input->text().endsWith(QLatin1String("xxxxxxxxxxxxxxxxxxxx")));
+        QVERIFY2(cursorRectangle().right() <= _input->width(), "The cursor should stay in view.");
+    }
+
+    void keepsTheCursorInView()
+    {
+        _input->setText(longSelection());
+        QVERIFY2(cursorRectangle().right() <= _input->width() && cursorRectangle().left() > 100,
+                 "After a long text is set, its end should be in view.");
+
+        press(_window.get(), "Home");
+        QCOMPARE(cursorRectangle().left(), 0.0);
+        press(_window.get(), "End");
+        QVERIFY(cursorRectangle().right() <= _input->width());
+
+        press(_window.get(), "SelectAll");
+        press(_window.get(), "ab");
+        QVERIFY2(cursorRectangle().left() < 40,
+                 "A short text should be shown from its start again.");
+    }
+
+    void standsRightToLeftTextAgainstTheRightEdge()
+    {
+        // As QLineEdit with its automatic direction: the text's first strong letter decides.
+        _input->setText(QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"));
+        press(_window.get(), "Home");
+        QVERIFY2(cursorRectangle().right() >= _input->width() - 1,
+                 "The start of right-to-left text should stand at the right edge.");
+        press(_window.get(), "End");
+        QVERIFY2(cursorRectangle().left() > _input->width() / 2,
+                 "A short right-to-left text should end well right of the middle.");
+    }
+
+    void tellsUserEditsApartAndLeavesTabToTheWindow()
+    {
+        QSignalSpy changed(_input, &LineInput::textChanged);
+        QSignalSpy edited(_input, &LineInput::textEdited);
+
+        _input->setText(QStringLiteral("File: '/a.xlsx'"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(edited.size(), 0);
+
+        press(_window.get(), "x");
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(edited.size(), 1);
+
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QGuiApplication::sendEvent(_window.get(), &tab);
+        QVERIFY2(_input->text().endsWith(QLatin1Char('x')), "Tab should not be typed.");
+    }
+
+    void clickPutsTheCursorThere()
+    {
+        _input->setText(QStringLiteral("abcdef"));
+        QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 20));
+        QCOMPARE(_input->cursorPosition(), 0);
+    }
+};
+
+QTEST_MAIN(TestLineInput)
+#include "tst_lineinput.moc"

@@ -1,0 +1,235 @@
+#include <QAccessible>
+#include <QQuickWindow>
+#include <QTest>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <lineinput.h>
+#include <private/qguiapplication_p.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// What assistive technology heard: the kind of event and, for text changes, what changed.
+struct Heard
+{
+    QAccessible::Event type;
+    QObject *object;
+    int position;
+    QString removed;
+    QString inserted;
+    int cursor;
+};
+
+std::vector<Heard> heard;
+
+void listen(QAccessibleEvent *event)
+{
+    Heard entry { event->type(), event->object(), -1, QString(), QString(), -1 };
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *insertion = static_cast<QAccessibleTextInsertEvent *>(event);
+        entry.position = insertion->changePosition();
+        entry.inserted = insertion->textInserted();
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *removal = static_cast<QAccessibleTextRemoveEvent *>(event);
+        entry.position = removal->changePosition();
+        entry.removed = removal->textRemoved();
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *update = static_cast<QAccessibleTextUpdateEvent *>(event);
+        entry.position = update->changePosition();
+        entry.removed = update->textRemoved();
+        entry.inserted = update->textInserted();
+        break;
+    }
+    default:
+        break;
+    }
+    if (event->type() == QAccessible::TextInserted || event->type() == QAccessible::TextRemoved
+        || event->type() == QAccessible::TextUpdated
+        || event->type() == QAccessible::TextCaretMoved)
+        entry.cursor = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
+    heard.push_back(entry);
+}
+
+} // namespace
+
+// The field as a screen reader meets it, through Qt's accessibility interfaces.
+class TestLineInputAccessible : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QQuickWindow> _window;
+    LineInput *_input = nullptr;
+    LineInput *_neighbour = nullptr;
+
+    QAccessibleInterface *accessible() const
+    {
+        return QAccessible::queryAccessibleInterface(_input);
+    }
+    QAccessibleTextInterface *text() const { return accessible()->textInterface(); }
+
+    std::vector<Heard> heardOf(QAccessible::Event type) const
+    {
+        std::vector<Heard> found;
+        for (const Heard &entry : heard) {
+            if (entry.type == type && entry.object == _input)
+                found.push_back(entry);
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Qt hands events on only while an AT listens; offscreen, none ever does.
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+        QAccessible::installUpdateHandler(listen);
+    }
+
+    void init()
+    {
+        _window = std::make_unique<QQuickWindow>();
+        _window->resize(300, 100);
+        _neighbour = new LineInput(_window->contentItem());
+        _neighbour->setSize(QSizeF(200, 30));
+        _input = new LineInput(_window->contentItem());
+        _input->setSize(QSizeF(200, 30));
+        _input->setY(40);
+        _window->show();
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        _input->forceActiveFocus();
+        heard.clear();
+    }
+
+    void cleanup() { _window.reset(); }
+
+    void readsTextCaretAndSelection()
+    {
+        _input->setText(QStringLiteral("File: '/a.xlsx'"));
+        QTest::keyClick(_window.get(), Qt::Key_Left);
+        QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectStartOfLine));
+
+        QVERIFY(accessible());
+        QCOMPARE(accessible()->role(), QAccessible::EditableText);
+        QVERIFY2(accessible()->state().editable && accessible()->state().focused,
+                 "The field should read as an editable text with the focus.");
+        QVERIFY2(text() && accessible()->editableTextInterface(),
+                 "The field should offer Qt's text and editable-text interfaces.");
+        QCOMPARE(text()->characterCount(), 15);
+        QCOMPARE(text()->text(0, 5), QStringLiteral("File:"));
+        QCOMPARE(text()->cursorPosition(), 0);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text()->selectionCount(), 1);
+        text()->selection(0, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 14);
+        QVERIFY2(!text()->characterRect(0).isEmpty(),
+                 "A character in view should have a box on screen.");
+    }
+
+    void setsCaretSelectionAndText()
+    {
+        _input->setText(QStringLiteral("een twee"));
+
+        text()->setCursorPosition(3);
+        QCOMPARE(_input->cursorPosition(), 3);
+        text()->setSelection(0, 4, 8);
+        QCOMPARE(_input->selectedText(), QStringLiteral("twee"));
+        text()->removeSelection(0);
+        QCOMPARE(text()->selectionCount(), 0);
+
+        accessible()->editableTextInterface()->replaceText(0, 3, QStringLiteral("drie"));
+        QCOMPARE(_input->text(), QStringLiteral("drie twee"));
+        QVERIFY2(_input->canUndo(), "An edit through the AT should be undoable like any other.");
+    }
+
+    void announcesEveryChange_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("inserted");
+
+        // The field holds "een twee", its cursor at the end.
+        QTest::newRow("typing") << "x" << int(QAccessible::TextInserted) << 8 << ""
+                                << "x";
+        QTest::newRow("Backspace") << "\b" << int(QAccessible::TextRemoved) << 7 << "e"
+                                   << "";
+        QTest::newRow("typing over a selection")
+            << "\x01y" << int(QAccessible::TextUpdated) << 0 << "een twee"
+            << "y";
+    }
+
+    void announcesEveryChange()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, type);
+        QFETCH(int, position);
+        QFETCH(QString, removed);
+        QFETCH(QString, inserted);
+        _input->setText(QStringLiteral("een twee"));
+        heard.clear();
+
+        for (const QChar key : keys) {
+            if (key == QLatin1Char('\b'))
+                QTest::keyClick(_window.get(), Qt::Key_Backspace);
+            else if (key == QChar(1))
+                QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectAll));
+            else
+                QTest::sendKeyEvent(QTest::Click, _window.get(), Qt::Key_unknown, key,
+                                    Qt::NoModifier);
+        }
+
+        const std::vector<Heard> changes = heardOf(QAccessible::Event(type));
+        QVERIFY2(changes.size() == 1, "One text change should be announced.");
+        QCOMPARE(changes.front().position, position);
+        QCOMPARE(changes.front().removed, removed);
+        QCOMPARE(changes.front().inserted, inserted);
+        QVERIFY2(changes.front().cursor == _input->cursorPosition(),
+                 "The change should tell where the caret went.");
+    }
+
+    void announcesTextSetByASelection()
+    {
+        _input->setText(QStringLiteral("File: '/a.xlsx'"));
+        heard.clear();
+        _input->setText(QStringLiteral("File: '/b.xlsx', File: '/c.csv'"));
+
+        const std::vector<Heard> changes = heardOf(QAccessible::TextUpdated);
+        QVERIFY2(changes.size() == 1, "A new selection in the field should be announced.");
+        QCOMPARE(changes.front().removed, QStringLiteral("File: '/a.xlsx'"));
+        QCOMPARE(changes.front().inserted, QStringLiteral("File: '/b.xlsx', File: '/c.csv'"));
+    }
+
+    void announcesFocusCaretAndSelection()
+    {
+        _neighbour->forceActiveFocus();
+        heard.clear();
+        QTest::keyClick(_window.get(), Qt::Key_Tab);
+        QVERIFY(_input->hasActiveFocus());
+        QVERIFY2(!heardOf(QAccessible::Focus).empty(), "Tab into the field should be announced.");
+
+        _input->setText(QStringLiteral("abc"));
+        QTest::keyClick(_window.get(), Qt::Key_Home);
+        QVERIFY2(!heardOf(QAccessible::TextCaretMoved).empty()
+                     && heardOf(QAccessible::TextCaretMoved).back().cursor == 0,
+                 "A caret move should be announced.");
+        QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectAll));
+        QVERIFY2(!heardOf(QAccessible::TextSelectionChanged).empty(),
+                 "A new selection should be announced.");
+    }
+};
+
+QTEST_MAIN(TestLineInputAccessible)
+#include "tst_lineinputaccessible.moc"

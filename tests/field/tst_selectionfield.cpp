@@ -1,0 +1,165 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <lineinput.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Brenvo_FieldPlugin)
+
+// The Material field around LineInput: where it takes clicks, and its edit menu.
+class TestSelectionField : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    QQuickItem *_field = nullptr;
+    LineInput *_input = nullptr;
+    QObject *_menu = nullptr;
+
+    bool menuOpen() const { return _menu->property("opened").toBool(); }
+
+    // The menu's entries that have a text, in their order.
+    QList<QQuickItem *> menuItems() const
+    {
+        QList<QQuickItem *> items;
+        for (int i = 0; i < _menu->property("count").toInt(); ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(_menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
+                                      Q_ARG(int, i));
+            if (item && !item->property("text").toString().isEmpty())
+                items.append(item);
+        }
+        return items;
+    }
+
+    QQuickItem *menuItem(const QString &text) const
+    {
+        for (QQuickItem *item : menuItems()) {
+            if (item->property("text").toString() == text)
+                return item;
+        }
+        return nullptr;
+    }
+
+    QPoint inField(qreal x, qreal y) const { return _field->mapToScene(QPointF(x, y)).toPoint(); }
+
+private slots:
+    void init()
+    {
+        _engine = std::make_unique<QQmlApplicationEngine>();
+        _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        _engine->loadData(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Brenvo.Field
+            ApplicationWindow {
+                width: 400; height: 500; visible: true
+                Button { objectName: "other"; text: "Elders" }
+                SelectionField { objectName: "field"; x: 20; y: 60; width: 200 }
+            })");
+        QVERIFY(!_engine->rootObjects().isEmpty());
+        _window = qobject_cast<QQuickWindow *>(_engine->rootObjects().constFirst());
+        QVERIFY(QTest::qWaitForWindowExposed(_window));
+        _field = _window->findChild<QQuickItem *>(QStringLiteral("field"));
+        _input = _window->findChild<LineInput *>();
+        _menu = _window->findChild<QObject *>(QStringLiteral("editMenu"));
+        QVERIFY(_field && _input && _menu);
+        _input->setText(QStringLiteral("een twee"));
+    }
+
+    void cleanup() { _engine.reset(); }
+
+    void clicksAnywhereInTheBoxFocusTheField_data()
+    {
+        QTest::addColumn<qreal>("y");
+        QTest::newRow("top edge") << 1.0;
+        QTest::newRow("text line") << 18.0;
+        QTest::newRow("just above the underline") << 32.0;
+    }
+
+    void clicksAnywhereInTheBoxFocusTheField()
+    {
+        QFETCH(qreal, y);
+        _window->findChild<QQuickItem *>(QStringLiteral("other"))->forceActiveFocus();
+
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, inField(1, y));
+        QVERIFY2(_input->hasActiveFocus(), "A click in the field's box should focus the field.");
+        QCOMPARE(_input->cursorPosition(), 0);
+    }
+
+    void rightClickOpensTheEditMenu()
+    {
+        QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
+        QTRY_VERIFY2(menuOpen(), "A right-click should open the edit menu.");
+
+        QStringList texts;
+        for (const QQuickItem *item : menuItems())
+            texts.append(item->property("text").toString());
+        QCOMPARE(texts,
+                 (QStringList { "Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All" }));
+        QCOMPARE(menuItem("Undo")->property("shortcut").toString(),
+                 QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
+        QCOMPARE(menuItem("Select All")->property("shortcut").toString(),
+                 QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText));
+    }
+
+    void menuOffersWhatApplies_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QStringList>("enabled");
+
+        QTest::newRow("a new text, nothing selected")
+            << false << false << QStringList { "Paste", "Select All" };
+        QTest::newRow("all selected")
+            << true << false << QStringList { "Cut", "Copy", "Paste", "Delete" };
+        QTest::newRow("after typing")
+            << false << true << QStringList { "Undo", "Paste", "Select All" };
+    }
+
+    void menuOffersWhatApplies()
+    {
+        QFETCH(bool, selected);
+        QFETCH(bool, typed);
+        QFETCH(QStringList, enabled);
+        QGuiApplication::clipboard()->setText(QStringLiteral("plak"));
+        _input->forceActiveFocus();
+        if (typed)
+            QTest::keyClick(_window, Qt::Key_X);
+        if (selected)
+            _input->selectAll();
+
+        QTest::keyClick(_window, Qt::Key_Menu);
+        QTRY_VERIFY2(menuOpen(), "The menu key should open the edit menu.");
+        QStringList actual;
+        for (const QQuickItem *item : menuItems()) {
+            if (item->isEnabled())
+                actual.append(item->property("text").toString());
+        }
+        QCOMPARE(actual, enabled);
+    }
+
+    void menuItemDoesItsEdit()
+    {
+        QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
+        QTRY_VERIFY(menuOpen());
+        QQuickItem *selectAll = menuItem("Select All");
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier,
+                          selectAll->mapToScene(QPointF(20, selectAll->height() / 2)).toPoint());
+        QTRY_VERIFY2(!menuOpen(), "Picking an item should close the menu.");
+        QCOMPARE(_input->selectedText(), QStringLiteral("een twee"));
+        QTRY_VERIFY2(_input->hasActiveFocus(), "The field should have the focus back.");
+    }
+};
+
+QTEST_MAIN(TestSelectionField)
+#include "tst_selectionfield.moc"
