@@ -1,6 +1,6 @@
 #include "myhomepagestate.h"
 
-#include "qtfileopendialog.h"
+#include "systemfileopendialog.h"
 
 #include <QLoggingCategory>
 
@@ -30,7 +30,7 @@ MyHomePageState::~MyHomePageState() = default;
 
 std::unique_ptr<FileOpenDialog> MyHomePageState::defaultDialog()
 {
-    return std::make_unique<QtFileOpenDialog>();
+    return std::make_unique<SystemFileOpenDialog>();
 }
 
 FileTypeGroup MyHomePageState::spreadsheetFileTypeGroup()

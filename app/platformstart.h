@@ -1,0 +1,17 @@
+#pragma once
+
+// How the program meets the desktop before and around the QApplication's construction.
+
+// Linux and the BSDs: native Wayland on a Wayland session, X11 where Wayland cannot start; and
+// no platform theme from the desktop, so that GNOME's does not load GTK at start. The dialog
+// back ends bring what they need when asked.
+void prepareDesktopPlatform();
+
+// While the QApplication is made: a platform plugin that cannot start ends the program with one
+// clear line and exit status 1 rather than an abort, and the plugins' own complaints about the
+// platform they tried first stay quiet.
+void guardPlatformStart();
+void endPlatformStartGuard();
+
+// The window icon: the desktop's icon theme's by the desktop entry's name, else our own.
+void setProgramIcon();
