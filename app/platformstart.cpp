@@ -2,15 +2,28 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QList>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 namespace {
 
+// A message held back while the platform starts; the context's strings are static.
+struct HeldMessage
+{
+    QtMsgType type;
+    const char *file;
+    int line;
+    const char *function;
+    const char *category;
+    QString text;
+};
+
 QtMessageHandler previousHandler = nullptr;
+QList<HeldMessage> heldMessages;
 
 void platformStartHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -20,10 +33,8 @@ void platformStartHandler(QtMsgType type, const QMessageLogContext &context, con
                    stderr);
         std::_Exit(EXIT_FAILURE);
     }
-    const bool platformNoise = context.category
-        && std::strncmp(context.category, "qt.qpa.", std::strlen("qt.qpa.")) == 0;
-    if (!platformNoise && previousHandler)
-        previousHandler(type, context, message);
+    heldMessages.append(
+        { type, context.file, context.line, context.function, context.category, message });
 }
 
 } // namespace
@@ -47,6 +58,17 @@ void guardPlatformStart()
 void endPlatformStartGuard()
 {
     qInstallMessageHandler(previousHandler);
+    // The complaints of a platform given up for the next one in the list are no news.
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    const bool fellBack
+        = !asked.isEmpty() && !asked.startsWith(QGuiApplication::platformName().toUtf8());
+    if (!fellBack) {
+        for (const HeldMessage &held : std::as_const(heldMessages)) {
+            const QMessageLogContext context(held.file, held.line, held.function, held.category);
+            qt_message_output(held.type, context, held.text);
+        }
+    }
+    heldMessages.clear();
 }
 
 void setProgramIcon()

@@ -8,8 +8,8 @@
 void prepareDesktopPlatform();
 
 // While the QApplication is made: a platform plugin that cannot start ends the program with one
-// clear line and exit status 1 rather than an abort, and the plugins' own complaints about the
-// platform they tried first stay quiet.
+// clear line and exit status 1 rather than an abort; the complaints of a platform tried first
+// and given up for the next stay quiet.
 void guardPlatformStart();
 void endPlatformStartGuard();
 

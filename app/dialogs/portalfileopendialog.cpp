@@ -158,13 +158,8 @@ void PortalFileOpenDialog::listenAt(const QString &path)
 void PortalFileOpenDialog::onResponse(uint response, const QVariantMap &results)
 {
     const Chosen chosen = _chosen;
-    const Failed failed = _failed;
     finish();
-    // 0: chosen, 1: cancelled, 2: ended otherwise (the portal's dialog could not work).
-    if (response == 2) {
-        failed(QStringLiteral("the portal's dialog ended without an answer"));
-        return;
-    }
+    // 0: chosen; 1: cancelled; 2: ended otherwise, which is how GTK's dialog reports Escape.
     const QStringList paths = response == 0 ? pathsOf(results) : QStringList();
     if (!paths.isEmpty())
         _lastFolder = QFileInfo(paths.constFirst()).absolutePath();

@@ -11,13 +11,20 @@
 
 #include <memory>
 
+class PortalSession;
+
 // The built program in a real X window, worked as a person would: keys and clicks through
 // xdotool, the real platform dialogs, the field read back through the clipboard.
 
 inline constexpr int waitMs = 20000;
 inline const QColor blue500(0x21, 0x96, 0xf3);
 
-enum class DialogKind { Gtk, Qt };
+// Gtk: a GNOME session, whose desktop portal shows GTK's dialog. Qt: no portal running, so Qt's
+// widget dialog. Portal: a desktop of no name with Qt's portal theme asked for, and the portal.
+enum class DialogKind { Gtk, Qt, Portal };
+
+// The open dialog's title, by which the harness finds it, whichever process draws it.
+inline const QString dialogTitle = QStringLiteral("Kies de files");
 
 // What a selection logs: "[File: '<path>', ...]".
 QString logLine(const QStringList &paths);
@@ -73,6 +80,8 @@ public:
                 const QStringList &extraEnvironment = {});
     void quit();
     QProcess *app() const { return _app.get(); }
+    // The session bus and portal of the program started last, where its kind has one.
+    PortalSession *portal() const { return _portal.get(); }
     const QString &window() const { return _window; }
     const QString &dialog() const { return _dialog; }
 
@@ -83,6 +92,8 @@ public:
     void clickAt(int x, int y, int button = 1);
 
     QStringList appWindows();
+    // The open dialogs shown: the program's other windows and any window with the dialog's title.
+    QStringList dialogWindows();
     // Everything the program wrote to standard error so far.
     QString errors();
     QStringList selectionsLogged();
@@ -113,6 +124,7 @@ private:
     QProcessEnvironment _x11;
     std::unique_ptr<QTemporaryDir> _home;
     std::unique_ptr<QProcess> _app;
+    std::unique_ptr<PortalSession> _portal;
     QString _appErrors;
     QString _window;
     QString _dialog;
