@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QWindow>
 
 QtFileOpenDialog::QtFileOpenDialog(Look look, QObject *parent)
@@ -49,8 +50,10 @@ void QtFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed fa
             chosen({});
             return;
         }
-        _lastFolder = dialog->directory().absolutePath();
         QStringList paths = dialog->selectedFiles();
+        // A path typed in full leaves the dialog's own folder where it was.
+        if (!paths.isEmpty())
+            _lastFolder = QFileInfo(paths.constFirst()).absolutePath();
         for (QString &path : paths)
             path = QDir::toNativeSeparators(path);
         chosen(paths);
