@@ -75,7 +75,7 @@ void setProgramIcon()
 {
     QIcon ownIcon;
     for (const int size : { 16, 32, 48, 64, 128, 256 })
-        ownIcon.addFile(QStringLiteral(":/icons/brenvo-pakbon-%1.png").arg(size),
+        ownIcon.addFile(QStringLiteral(":/brenvo/icons/brenvo-pakbon-%1.png").arg(size),
                         QSize(size, size));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nl.brenvo.Pakbon"), ownIcon));
 }
