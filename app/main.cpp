@@ -38,7 +38,6 @@ int main(int argc, char *argv[])
     guardPlatformStart();
     QApplication app(qtArgc, qtArgv);
     endPlatformStartGuard();
-    setProgramIcon();
     // Lets Linux desktops match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("nl.brenvo.Pakbon"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -47,6 +46,7 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     if (!loadMyApp(engine, homeState))
         return EXIT_FAILURE;
+    setProgramIconAfterFirstFrame(engine);
 
     return QApplication::exec();
 }

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QList>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -71,11 +73,27 @@ void endPlatformStartGuard()
     heldMessages.clear();
 }
 
+namespace {
+
 void setProgramIcon()
 {
-    QIcon ownIcon;
-    for (const int size : { 16, 32, 48, 64, 128, 256 })
+    QIcon ownIcon; // the sizes that taskbars and window switchers show
+    for (const int size : { 16, 32, 48, 64, 128 })
         ownIcon.addFile(QStringLiteral(":/brenvo/icons/brenvo-pakbon-%1.png").arg(size),
                         QSize(size, size));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nl.brenvo.Pakbon"), ownIcon));
+}
+
+} // namespace
+
+void setProgramIconAfterFirstFrame(const QQmlApplicationEngine &engine)
+{
+    const QList<QObject *> roots = engine.rootObjects();
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+    if (!window) {
+        setProgramIcon();
+        return;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, setProgramIcon,
+                     Qt::SingleShotConnection);
 }

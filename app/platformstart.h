@@ -1,5 +1,7 @@
 #pragma once
 
+class QQmlApplicationEngine;
+
 // How the program meets the desktop before and around the QApplication's construction.
 
 // Linux and the BSDs: native Wayland on a Wayland session, X11 where Wayland cannot start; and
@@ -13,5 +15,6 @@ void prepareDesktopPlatform();
 void guardPlatformStart();
 void endPlatformStartGuard();
 
-// The window icon: the desktop's icon theme's by the desktop entry's name, else our own.
-void setProgramIcon();
+// The window icon: the desktop's icon theme's by the desktop entry's name, else our own. Set
+// just after the window's first frame, which the icon's loading would hold back.
+void setProgramIconAfterFirstFrame(const QQmlApplicationEngine &engine);

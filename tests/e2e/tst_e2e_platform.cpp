@@ -91,8 +91,9 @@ private slots:
         QCOMPARE(_desktop.tool("xprop", { "-id", _desktop.window(), "WM_CLASS" }),
                  QStringLiteral("WM_CLASS(STRING) = \"%1\", \"%1\"").arg(wmClass.captured(1)));
 
-        const QString pixel = firstIconPixel();
-        QVERIFY2(!pixel.isEmpty(), "The window should carry an icon.");
+        QString pixel;
+        QVERIFY2(waitUntil([&] { return !(pixel = firstIconPixel()).isEmpty(); }),
+                 "The window should carry an icon.");
         QVERIFY2((pixel == QString::number(0xffff0000U)) == themeHasIcon,
                  qPrintable("The icon theme's icon should win where it has one, not " + pixel));
     }
