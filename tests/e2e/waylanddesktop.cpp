@@ -66,13 +66,25 @@ WaylandDesktop::~WaylandDesktop()
 
 QString WaylandDesktop::start()
 {
-    const passwd *user = getpwnam(swayUser);
-    if (!user)
-        return QStringLiteral("There is no user '%1' to run the compositor.").arg(swayUser);
     if (!_swayRuntime.isValid() || !_runtime.isValid() || !_home.isValid())
         return QStringLiteral("No runtime folders could be made.");
-    if (chown(QFile::encodeName(_swayRuntime.path()).constData(), user->pw_uid, user->pw_gid) != 0)
-        return QStringLiteral("The compositor's runtime folder cannot be handed to its user.");
+    // Root (as on CI) hands the compositor to an unprivileged user; anyone else runs it as is.
+    QStringList command { "sway" };
+    if (geteuid() == 0) {
+        const passwd *user = getpwnam(swayUser);
+        if (!user)
+            return QStringLiteral("There is no user '%1' to run the compositor.").arg(swayUser);
+        if (chown(QFile::encodeName(_swayRuntime.path()).constData(), user->pw_uid, user->pw_gid)
+            != 0)
+            return QStringLiteral("The compositor's runtime folder cannot be handed to its user.");
+        command = QStringList { "setpriv",
+                                "--reuid",
+                                QString::number(user->pw_uid),
+                                "--regid",
+                                QString::number(user->pw_gid),
+                                "--clear-groups",
+                                "sway" };
+    }
     QFile config(_swayRuntime.filePath("config"));
     if (!config.open(QIODevice::WriteOnly))
         return QStringLiteral("No compositor configuration could be written.");
@@ -88,9 +100,7 @@ QString WaylandDesktop::start()
     swayEnvironment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
     _sway.setProcessEnvironment(swayEnvironment);
     _sway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QStringList asUser { "--reuid", QString::number(user->pw_uid), "--regid",
-                               QString::number(user->pw_gid), "--clear-groups" };
-    _sway.start("setpriv", asUser + QStringList { "sway", "-c", config.fileName() });
+    _sway.start(command.takeFirst(), command + QStringList { "-c", config.fileName() });
     if (!_sway.waitForStarted(waitMs))
         return QStringLiteral("sway did not start.");
     if (!waitUntil([this] {
