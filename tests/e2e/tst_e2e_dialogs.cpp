@@ -1,6 +1,7 @@
 #include "portalsession.h"
 #include "x11desktop.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 // Every open dialog the program can show on X11 behaves as a native program's: attached to the
@@ -15,6 +16,20 @@ private:
     QString property(const QString &window, const QString &name)
     {
         return _desktop.tool("xprop", { "-id", window, name });
+    }
+
+    // Where a window is on the screen.
+    QRect geometryOf(const QString &window)
+    {
+        const QStringList lines
+            = _desktop.tool("xdotool", { "getwindowgeometry", "--shell", window }).split('\n');
+        auto value = [&](const char *name) {
+            return lines.filter(QRegularExpression(QStringLiteral("^%1=").arg(name)))
+                .value(0)
+                .section('=', 1)
+                .toInt();
+        };
+        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
     }
 
     static QString hex(const QString &decimalWindow)
@@ -60,6 +75,8 @@ private slots:
         // Out of the button's way, the dialog must still keep the window from a second one.
         _desktop.tool("xdotool", { "windowsize", "--sync", dialog, "560", "420" });
         _desktop.tool("xdotool", { "windowmove", "--sync", dialog, "0", "0" });
+        QVERIFY2(!geometryOf(dialog).contains(geometryOf(_desktop.window()).topLeft() + button),
+                 "The dialog should be out of the button's way.");
         _desktop.tool("xdotool", { "windowactivate", _desktop.window() });
         _desktop.clickAt(button.x(), button.y());
         QTest::qWait(800);

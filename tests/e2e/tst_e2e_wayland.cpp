@@ -49,8 +49,9 @@ private slots:
         }
 
         // Out of the button's way, the dialog must still keep the window from a second one.
-        _desktop.sway({ QStringLiteral("[title=\"^%1$\"] move position 0 0").arg(dialogTitle) });
-        QTest::qWait(300);
+        _desktop.sway({ QStringLiteral("[title=\"^%1$\"] resize set 560 420, move position 0 0")
+                            .arg(dialogTitle) });
+        QVERIFY(waitUntil([&] { return !_desktop.dialogs().value(0).surface.contains(button); }));
         _desktop.clickAt(button);
         QTest::qWait(800);
         QCOMPARE(_desktop.dialogs().size(), 1);

@@ -342,21 +342,30 @@ bool WaylandDesktop::openDialog()
 
 bool WaylandDesktop::waitForDialogToClose()
 {
-    return waitUntil([this] { return dialogs().isEmpty(); });
+    if (waitUntil([this] { return dialogs().isEmpty(); }))
+        return true;
+    saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
+                     QTest::currentDataTag() + QStringLiteral(" still open on Wayland"));
+    return false;
 }
 
 void WaylandDesktop::enterPath(DialogKind kind, const QString &path)
 {
-    if (kind != DialogKind::Qt) {
-        keys({ "ctrl+l" });
-        type(path);
-        QTest::qWait(300);
-        keys({ "Delete" }); // GTK completes names inline; the completion must not stay
-    } else {
-        type(path);
+    // A busy machine can lose a typed key to the completion popup: type it again, a few times.
+    for (int attempt = 0; attempt < 3 && !dialogs().isEmpty(); ++attempt) {
+        if (kind != DialogKind::Qt) {
+            keys({ "ctrl+l", "ctrl+a" });
+            type(path);
+            QTest::qWait(300);
+            keys({ "Delete" }); // GTK completes names inline; the completion must not stay
+        } else {
+            keys({ "ctrl+a" });
+            type(path);
+            QTest::qWait(300);
+        }
+        keys({ "Return" });
+        waitUntil([this] { return dialogs().isEmpty(); }, 2000);
     }
-    keys({ "Return" });
-    QTest::qWait(300);
 }
 
 QStringList WaylandDesktop::selectionsLogged()

@@ -58,6 +58,7 @@ public:
     QPoint buttonCentre();
     bool openDialog();
     bool waitForDialogToClose();
+    // Types a path into the dialog's location field and confirms it, until the dialog closes.
     void enterPath(DialogKind kind, const QString &path);
     QStringList selectionsLogged();
 
