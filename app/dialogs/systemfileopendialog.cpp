@@ -57,7 +57,6 @@ void SystemFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Faile
     if (!_dialog) {
         _backend = chooseFileDialogBackend(currentDesktopFacts());
         _dialog = make(_backend);
-        qCDebug(lcDialog) << "open dialog:" << int(_backend);
     }
     if (_backend != FileDialogBackend::Portal) {
         _dialog->open(group, std::move(chosen), std::move(failed));

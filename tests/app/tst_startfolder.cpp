@@ -25,12 +25,13 @@ private slots:
         QTest::addColumn<QByteArray>("home");
         QTest::addColumn<QString>("expected");
 
-        const QString gone = _last.path() + QStringLiteral("/weg");
         QTest::newRow("the last folder used")
             << _last.path() << _home.path().toUtf8() << _last.path();
+        // QDir::homePath() follows HOME on Unix only.
+#ifdef Q_OS_UNIX
+        const QString gone = _last.path() + QStringLiteral("/weg");
         QTest::newRow("no last folder yet") << QString() << _home.path().toUtf8() << _home.path();
         QTest::newRow("the last folder is gone") << gone << _home.path().toUtf8() << _home.path();
-#ifdef Q_OS_UNIX
         QTest::newRow("home does not exist")
             << QString() << (_home.path() + QStringLiteral("/weg")).toUtf8() << QDir::rootPath();
         QTest::newRow("no home at all") << QString() << QByteArray() << QDir::rootPath();
