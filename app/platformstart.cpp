@@ -77,11 +77,17 @@ namespace {
 
 void setProgramIcon()
 {
-    QIcon ownIcon; // the sizes that taskbars and window switchers show
-    for (const int size : { 16, 32, 48, 64, 128 })
+    // The sizes taskbars and window switchers show; X11 carries every size an icon has.
+    constexpr int sizes[] = { 16, 32, 48, 64, 128 };
+    QIcon ownIcon;
+    for (const int size : sizes)
         ownIcon.addFile(QStringLiteral(":/brenvo/icons/brenvo-pakbon-%1.png").arg(size),
                         QSize(size, size));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nl.brenvo.Pakbon"), ownIcon));
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("nl.brenvo.Pakbon"), ownIcon);
+    QIcon icon;
+    for (const int size : sizes)
+        icon.addPixmap(themed.pixmap(size));
+    QGuiApplication::setWindowIcon(icon);
 }
 
 } // namespace
