@@ -49,16 +49,21 @@ private slots:
     void attachedInFrontAndTitled_data()
     {
         QTest::addColumn<DialogKind>("kind");
-        QTest::newRow("GTK's dialog through GNOME's portal") << DialogKind::Gtk;
-        QTest::newRow("Qt's widget dialog, no portal") << DialogKind::Qt;
-        QTest::newRow("portal with Qt's portal theme loaded") << DialogKind::Portal;
+        QTest::addColumn<QStringList>("environment");
+        QTest::newRow("GTK's dialog through GNOME's portal") << DialogKind::Gtk << QStringList();
+        QTest::newRow("Qt's widget dialog, no portal") << DialogKind::Qt << QStringList();
+        QTest::newRow("Qt's widget dialog on GNOME with no portal")
+            << DialogKind::Qt << QStringList { "XDG_CURRENT_DESKTOP=GNOME" };
+        QTest::newRow("portal with Qt's portal theme loaded")
+            << DialogKind::Portal << QStringList();
     }
     void attachedInFrontAndTitled()
     {
         QFETCH(DialogKind, kind);
+        QFETCH(QStringList, environment);
         const QString name = QStringLiteral("Jan, Piet's #1 100%.xlsx");
         QTemporaryDir folder = spreadsheetFolder({ name, "REPORT.XLSX" });
-        QVERIFY(_desktop.launch(kind));
+        QVERIFY(_desktop.launch(kind, {}, environment));
         const QPoint button = _desktop.buttonCentre();
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
