@@ -20,7 +20,7 @@ QDBusArgument &operator<<(QDBusArgument &argument, const PortalFilter &filter)
 {
     argument.beginStructure();
     argument << filter.label;
-    argument.beginArray(qMetaTypeId<QPair<uint, QString>>());
+    argument.beginArray(QMetaType::fromType<QPair<uint, QString>>());
     for (const QString &glob : filter.globs) {
         argument.beginStructure();
         argument << globKind << glob;
