@@ -26,6 +26,7 @@ private slots:
         QTest::addColumn<DialogKind>("kind");
         QTest::newRow("Qt's widget dialog, no portal") << DialogKind::Qt;
         QTest::newRow("GTK's dialog through GNOME's portal") << DialogKind::Gtk;
+        QTest::newRow("portal with Qt's portal theme loaded") << DialogKind::Portal;
     }
     void dialogAttachedTitledAndExact()
     {

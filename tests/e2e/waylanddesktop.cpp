@@ -183,6 +183,8 @@ bool WaylandDesktop::launch(DialogKind kind)
             return false;
         }
         environment.insert("DBUS_SESSION_BUS_ADDRESS", _portal->address());
+        if (kind == DialogKind::Portal)
+            environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
     }
     _appErrors.clear();
     _app = std::make_unique<QProcess>();

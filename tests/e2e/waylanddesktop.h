@@ -37,7 +37,7 @@ public:
 
     QString start();
 
-    // Starts the program, with GNOME's portal for Gtk, and waits for its window.
+    // Starts the program as X11Desktop::launch does, on sway, and waits for its window.
     bool launch(DialogKind kind);
     void quit();
     PortalSession *portal() const { return _portal.get(); }
