@@ -102,8 +102,10 @@ QStringList PortalFileOpenDialog::pathsOf(const QVariantMap &results)
 
 void PortalFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed failed)
 {
+    // The window waits for the open dialog, so a second request chooses nothing; failing it
+    // would give up the portal for good.
     if (_chosen) {
-        failed(QStringLiteral("the portal's dialog is already open"));
+        chosen({});
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();

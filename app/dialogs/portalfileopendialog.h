@@ -14,7 +14,7 @@ class WindowInputBlock;
 
 // The desktop's own open dialog through the desktop portal's FileChooser (org.freedesktop.portal
 // over the session bus): GNOME's, GTK's or KDE's dialog, drawn by the portal and attached to our
-// window on X11 and on Wayland. One dialog at a time.
+// window on X11 and on Wayland. One dialog at a time: a request while it is open chooses nothing.
 class PortalFileOpenDialog final : public QObject, public FileOpenDialog
 {
     Q_OBJECT
