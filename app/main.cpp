@@ -1,5 +1,6 @@
 #include "myapploader.h"
 #include "myhomepagestate.h"
+#include "platformstart.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -33,7 +34,10 @@ int main(int argc, char *argv[])
     char *qtArgv[] = { argc > 0 && argv[0] ? argv[0] : programName, nullptr };
 
     dropStyleOverrides();
+    prepareDesktopPlatform();
+    guardPlatformStart();
     QApplication app(qtArgc, qtArgv);
+    endPlatformStartGuard();
     // Lets Linux desktops match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("nl.brenvo.Pakbon"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -42,6 +46,7 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     if (!loadMyApp(engine, homeState))
         return EXIT_FAILURE;
+    setProgramIconAfterFirstFrame(engine);
 
     return QApplication::exec();
 }

@@ -1,8 +1,8 @@
 #include "myhomepagestate.h"
 
 #include "logtext.h"
-#include "qtfileopendialog.h"
 #include "spreadsheetdrop.h"
+#include "systemfileopendialog.h"
 
 #include <QLoggingCategory>
 
@@ -32,7 +32,7 @@ MyHomePageState::~MyHomePageState() = default;
 
 std::unique_ptr<FileOpenDialog> MyHomePageState::defaultDialog()
 {
-    return std::make_unique<QtFileOpenDialog>();
+    return std::make_unique<SystemFileOpenDialog>();
 }
 
 FileTypeGroup MyHomePageState::spreadsheetFileTypeGroup()

@@ -1,6 +1,7 @@
 // Start-up of the built program under Xvfb against a minimal X11 client (xmessage) as the
 // floor: time from exec to the first frame with the window's content drawn, and resident
-// memory once it shows. Prints medians and ratios; never fails on a slow machine.
+// memory once it shows; and the same on a GNOME desktop, whose platform theme would load GTK.
+// Prints medians and ratios; never fails on a slow machine.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/wait.h>
@@ -30,12 +31,17 @@ struct Sample
     double rssMb = 0;
 };
 
-pid_t spawn(const std::vector<std::string> &command, const std::string &display)
+pid_t spawn(const std::vector<std::string> &command, const std::string &display,
+            const char *desktop)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("QT_QPA_PLATFORM");
+        for (const char *name : { "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY",
+                                  "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP" })
+            unsetenv(name);
+        if (desktop)
+            setenv("XDG_CURRENT_DESKTOP", desktop, 1);
         std::vector<char *> argv;
         for (const std::string &part : command)
             argv.push_back(const_cast<char *>(part.c_str()));
@@ -100,11 +106,12 @@ double residentMb(pid_t pid)
 }
 
 Sample measure(Display *display, const std::string &displayName,
-               const std::vector<std::string> &command, const DrawnTest &drawn)
+               const std::vector<std::string> &command, const DrawnTest &drawn,
+               const char *desktop = nullptr)
 {
     const std::set<Window> before = viewableTopLevels(display);
     const Clock::time_point start = Clock::now();
-    const pid_t pid = spawn(command, displayName);
+    const pid_t pid = spawn(command, displayName, desktop);
     Sample sample;
     while (Clock::now() - start < std::chrono::seconds(20)) {
         for (const Window window : viewableTopLevels(display)) {
@@ -196,16 +203,20 @@ int main(int argc, char *argv[])
     // One unmeasured start of each warms the file cache.
     measure(display, displayName, { "xmessage", "Brenvo - pakbon" }, xmessageDrawn);
     measure(display, displayName, { program }, brenvoDrawn);
+    measure(display, displayName, { program }, brenvoDrawn, "GNOME");
 
-    std::vector<double> floorMs, ourMs, ourRss, floorRss;
+    std::vector<double> floorMs, ourMs, ourRss, floorRss, gnomeMs, gnomeRss;
     for (int i = 0; i < runs; ++i) {
         const Sample floor
             = measure(display, displayName, { "xmessage", "Brenvo - pakbon" }, xmessageDrawn);
         const Sample ours = measure(display, displayName, { program }, brenvoDrawn);
+        const Sample gnome = measure(display, displayName, { program }, brenvoDrawn, "GNOME");
         floorMs.push_back(floor.ms);
         floorRss.push_back(floor.rssMb);
         ourMs.push_back(ours.ms);
         ourRss.push_back(ours.rssMb);
+        gnomeMs.push_back(gnome.ms);
+        gnomeRss.push_back(gnome.rssMb);
     }
     XCloseDisplay(display);
     kill(xvfb, SIGTERM);
@@ -225,5 +236,15 @@ int main(int argc, char *argv[])
                 "", "");
     std::printf("| %-28s | %9.1f MB | %9.0f MB | %-7s |\n", "ours: resident memory", median(ourRss),
                 50.0, median(ourRss) <= 50 ? "met" : "not met");
+    const double gnomeTime = median(gnomeMs) / median(ourMs);
+    const double gnomeMemory = median(gnomeRss) / median(ourRss);
+    std::printf("| %-28s | %9.1f ms | %12s | %-7s |\n", "GNOME: first drawn frame", median(gnomeMs),
+                "", "");
+    std::printf("| %-28s | %10.2fx | %10.2fx | %-7s |\n", "GNOME / elsewhere: time", gnomeTime, 1.1,
+                gnomeTime <= 1.1 ? "met" : "not met");
+    std::printf("| %-28s | %9.1f MB | %12s | %-7s |\n", "GNOME: resident memory", median(gnomeRss),
+                "", "");
+    std::printf("| %-28s | %10.2fx | %10.2fx | %-7s |\n", "GNOME / elsewhere: memory", gnomeMemory,
+                1.1, gnomeMemory <= 1.1 ? "met" : "not met");
     return 0;
 }

@@ -55,6 +55,7 @@ private slots:
         QVERIFY2(dialog, "Opening should show a file dialog.");
         QVERIFY2(!_chosen && !_failure, "The dialog should not answer before the user does.");
 
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Kies de files"));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
         QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));

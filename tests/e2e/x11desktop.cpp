@@ -1,5 +1,7 @@
 #include "x11desktop.h"
 
+#include "portalsession.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -129,6 +131,18 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
         environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
     for (const QString &assignment : extraEnvironment)
         environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+    _portal.reset();
+    if (kind != DialogKind::Qt) {
+        _portal = std::make_unique<PortalSession>();
+        const QString failure = _portal->start(environment);
+        if (!failure.isEmpty()) {
+            qWarning("%s", qPrintable(failure));
+            return false;
+        }
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", _portal->address());
+        if (kind == DialogKind::Portal)
+            environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+    }
 
     _appErrors.clear();
     _app = std::make_unique<QProcess>();
@@ -138,6 +152,9 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
         return false;
     _window = appWindows().constFirst();
     tool("xdotool", { "windowactivate", "--sync", _window });
+    // Where the field and button stand, read before a hover tint or tooltip can change the picture.
+    tool("xdotool", { "mousemove", "0", "0" });
+    _layout = drawnPicture();
     return true;
 }
 
@@ -148,6 +165,7 @@ void X11Desktop::quit()
     _app->kill();
     _app->waitForFinished();
     _app.reset();
+    _portal.reset();
 }
 
 QString X11Desktop::tool(const QString &program, const QStringList &arguments)
@@ -210,6 +228,20 @@ QStringList X11Desktop::appWindows()
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList X11Desktop::dialogWindows()
+{
+    QStringList windows = appWindows();
+    windows.removeAll(_window);
+    const QStringList titled
+        = tool("xdotool", { "search", "--onlyvisible", "--name", '^' + dialogTitle + '$' })
+              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &window : titled) {
+        if (!windows.contains(window))
+            windows.append(window);
+    }
+    return windows;
+}
+
 QString X11Desktop::errors()
 {
     _appErrors += QString::fromUtf8(_app->readAllStandardError());
@@ -251,18 +283,16 @@ void X11Desktop::saveForTheRecord(const QImage &image, const QString &name)
     image.save(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/%1.png").arg(name));
 }
 
-QPoint X11Desktop::fieldCentre()
+QPoint X11Desktop::fieldCentre() const
 {
-    const Picture picture = drawnPicture();
-    return QPoint(picture.content.left() + 100, picture.content.center().y());
+    return QPoint(_layout.content.left() + 100, _layout.content.center().y());
 }
 
-QPoint X11Desktop::buttonCentre()
+QPoint X11Desktop::buttonCentre() const
 {
-    const Picture picture = drawnPicture();
     // Right of the field, whose underline turns blue while it has the focus.
-    return QPoint(picture.firstBlueColumnInBody(picture.content.left() + 201) + 10,
-                  picture.content.center().y());
+    return QPoint(_layout.firstBlueColumnInBody(_layout.content.left() + 201) + 10,
+                  _layout.content.center().y());
 }
 
 bool X11Desktop::openDialog()
@@ -275,10 +305,9 @@ bool X11Desktop::openDialog()
 bool X11Desktop::waitForDialog()
 {
     const bool opened = waitUntil([this] {
-        const QStringList windows = appWindows();
-        for (const QString &window : windows)
-            _dialog = window != _window ? window : _dialog;
-        return windows.size() > 1;
+        const QStringList windows = dialogWindows();
+        _dialog = windows.isEmpty() ? _dialog : windows.constFirst();
+        return !windows.isEmpty();
     });
     if (opened) {
         tool("xdotool", { "windowactivate", "--sync", _dialog });
@@ -291,7 +320,7 @@ bool X11Desktop::waitForDialog()
 
 bool X11Desktop::waitForDialogToClose()
 {
-    if (waitUntil([this] { return !appWindows().contains(_dialog); }))
+    if (waitUntil([this] { return !dialogWindows().contains(_dialog); }))
         return true;
     saveForTheRecord(screenshot("root"), QTest::currentDataTag() + QStringLiteral(" still open"));
     return false;
@@ -299,7 +328,7 @@ bool X11Desktop::waitForDialogToClose()
 
 void X11Desktop::enterPath(DialogKind kind, const QString &path)
 {
-    if (kind == DialogKind::Gtk) {
+    if (kind != DialogKind::Qt) {
         keys({ "ctrl+l" });
         type(path);
         QTest::qWait(300);
@@ -315,12 +344,12 @@ void X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder)
 {
     enterPath(kind, folder + QLatin1Char('/'));
     // The folder fills in the background: on a slow machine the first go may find it empty.
-    for (int attempt = 0; attempt < 5 && appWindows().contains(_dialog); ++attempt) {
-        if (kind == DialogKind::Gtk)
+    for (int attempt = 0; attempt < 5 && dialogWindows().contains(_dialog); ++attempt) {
+        if (kind != DialogKind::Qt)
             keys({ "ctrl+a", "Return" });
         else
             keys({ "shift+Tab", "ctrl+a", "Tab", "Return" });
-        waitUntil([this] { return !appWindows().contains(_dialog); }, 2000);
+        waitUntil([this] { return !dialogWindows().contains(_dialog); }, 2000);
     }
 }
 

@@ -11,13 +11,20 @@
 
 #include <memory>
 
+class PortalSession;
+
 // The built program in a real X window, worked as a person would: keys and clicks through
 // xdotool, the real platform dialogs, the field read back through the clipboard.
 
 inline constexpr int waitMs = 20000;
 inline const QColor blue500(0x21, 0x96, 0xf3);
 
-enum class DialogKind { Gtk, Qt };
+// Gtk: a GNOME session, whose desktop portal shows GTK's dialog. Qt: no portal running, so Qt's
+// widget dialog. Portal: a desktop of no name with Qt's portal theme asked for, and the portal.
+enum class DialogKind { Gtk, Qt, Portal };
+
+// The open dialog's title, by which the harness finds it, whichever process draws it.
+inline const QString dialogTitle = QStringLiteral("Kies de files");
 
 // What a selection logs: "[File: '<path>', ...]".
 QString logLine(const QStringList &paths);
@@ -73,6 +80,8 @@ public:
                 const QStringList &extraEnvironment = {});
     void quit();
     QProcess *app() const { return _app.get(); }
+    // The session bus and portal of the program started last, where its kind has one.
+    PortalSession *portal() const { return _portal.get(); }
     const QString &window() const { return _window; }
     const QString &dialog() const { return _dialog; }
 
@@ -88,6 +97,8 @@ public:
     void setPrimarySelection(const QString &text);
 
     QStringList appWindows();
+    // The open dialogs shown: the program's other windows and any window with the dialog's title.
+    QStringList dialogWindows();
     // Everything the program wrote to standard error so far.
     QString errors();
     QStringList selectionsLogged();
@@ -96,8 +107,8 @@ public:
     // Waits until the window shows its content, not merely until it is mapped.
     Picture drawnPicture();
     void saveForTheRecord(const QImage &image, const QString &name);
-    QPoint fieldCentre();
-    QPoint buttonCentre();
+    QPoint fieldCentre() const;
+    QPoint buttonCentre() const;
 
     // Presses the button and waits for the dialog to come up with keyboard focus.
     bool openDialog();
@@ -122,7 +133,9 @@ private:
     QProcessEnvironment _x11;
     std::unique_ptr<QTemporaryDir> _home;
     std::unique_ptr<QProcess> _app;
+    std::unique_ptr<PortalSession> _portal;
     QString _appErrors;
     QString _window;
     QString _dialog;
+    Picture _layout;
 };

@@ -5,14 +5,16 @@
 #include <QObject>
 #include <QString>
 
-// The platform's own open dialog through QFileDialog: native on macOS, Windows and GNOME,
-// Qt's widget dialog elsewhere.
+// The open dialog through QFileDialog: with Native, the platform's own where Qt has one (macOS,
+// Windows); with Widgets, always Qt's widget dialog, which works on every desktop.
 class QtFileOpenDialog final : public QObject, public FileOpenDialog
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    enum class Look { Native, Widgets };
+
+    explicit QtFileOpenDialog(Look look = Look::Native, QObject *parent = nullptr);
 
     void open(const FileTypeGroup &group, Chosen chosen, Failed failed) override;
 
@@ -20,5 +22,6 @@ public:
     static QString nameFilter(const FileTypeGroup &group);
 
 private:
-    QString _lastDirectory;
+    Look _look;
+    QString _lastFolder;
 };

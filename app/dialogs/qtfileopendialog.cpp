@@ -1,39 +1,25 @@
 #include "qtfileopendialog.h"
 
+#include "dialogwords.h"
+#include "filepatterns.h"
+#include "parentwindow.h"
+#include "startfolder.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QWindow>
 
-namespace {
-
-// GTK's dialog and the desktop portal match patterns by case; REPORT.XLSX is a spreadsheet too.
-// macOS and Windows ignore case already, and Windows takes no bracket patterns.
-QString caseFolded(const QString &extension)
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    QString pattern;
-    for (const QChar c : extension) {
-        const QChar upper = c.toUpper();
-        if (upper == c)
-            pattern += c;
-        else
-            pattern += QLatin1Char('[') + c + upper + QLatin1Char(']');
-    }
-    return pattern;
-#else
-    return extension;
-#endif
-}
-
-} // namespace
+QtFileOpenDialog::QtFileOpenDialog(Look look, QObject *parent)
+    : QObject(parent)
+    , _look(look)
+{ }
 
 QString QtFileOpenDialog::nameFilter(const FileTypeGroup &group)
 {
-    QStringList patterns;
-    for (const QString &extension : group.extensions)
-        patterns.append(QLatin1String("*.") + caseFolded(extension));
-    return group.label + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return group.label + QLatin1String(" (") + globPatterns(group).join(QLatin1Char(' '))
+        + QLatin1Char(')');
 }
 
 void QtFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed failed)
@@ -48,12 +34,13 @@ void QtFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed fa
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, _look == Look::Widgets);
+    dialog->setWindowTitle(dialogTitle());
     dialog->setNameFilter(nameFilter(group));
-    // A program started from the Finder runs in '/', which is nobody's place to start from.
-    dialog->setDirectory(_lastDirectory.isEmpty() ? QDir::homePath() : _lastDirectory);
+    dialog->setDirectory(startFolder(_lastFolder));
 
     // Tie the dialog to the window it was asked from, so it opens in front of it and blocks it.
-    if (QWindow *window = QGuiApplication::focusWindow()) {
+    if (QWindow *window = dialogParentWindow()) {
         dialog->createWinId();
         dialog->windowHandle()->setTransientParent(window);
     }
@@ -63,8 +50,10 @@ void QtFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed fa
             chosen({});
             return;
         }
-        _lastDirectory = dialog->directory().absolutePath();
         QStringList paths = dialog->selectedFiles();
+        // A path typed in full leaves the dialog's own folder where it was.
+        if (!paths.isEmpty())
+            _lastFolder = QFileInfo(paths.constFirst()).absolutePath();
         for (QString &path : paths)
             path = QDir::toNativeSeparators(path);
         chosen(paths);

@@ -1,0 +1,37 @@
+#include "windowinputblock.h"
+
+#include <QEvent>
+
+WindowInputBlock::WindowInputBlock(QWindow *window)
+    : _window(window)
+{
+    if (_window)
+        _window->installEventFilter(this);
+}
+
+WindowInputBlock::~WindowInputBlock()
+{
+    if (_window)
+        _window->removeEventFilter(this);
+}
+
+bool WindowInputBlock::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}

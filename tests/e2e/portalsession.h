@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+// A session bus of its own on which the bus itself starts the desktop portal and its GTK back
+// end when the program first asks, as a desktop session does, with a monitor that records the
+// program's calls to the portal's FileChooser.
+class PortalSession
+{
+public:
+    PortalSession() = default;
+    ~PortalSession();
+    PortalSession(const PortalSession &) = delete;
+    PortalSession &operator=(const PortalSession &) = delete;
+
+    // Starts the bus with this environment, which the portal inherits (the display, the desktop's
+    // name, HOME); says why not where it does not start.
+    QString start(const QProcessEnvironment &environment);
+    const QString &address() const { return _address; }
+    // What the monitor saw of the FileChooser calls so far, as dbus-monitor prints them.
+    QString fileChooserCalls();
+
+private:
+    QProcess _bus;
+    QProcess _monitor;
+    QString _address;
+    QString _calls;
+};

@@ -1,0 +1,70 @@
+#include "portalsession.h"
+#include "waylanddesktop.h"
+
+#include <QTest>
+
+// On a Wayland session the program runs as a Wayland client, and its open dialogs are attached
+// to its window (same connection for Qt's, xdg-foreign for the portal's), titled and exact.
+class TestWaylandEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    WaylandDesktop _desktop;
+
+private slots:
+    void initTestCase()
+    {
+        const QString failure = _desktop.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void cleanup() { _desktop.quit(); }
+
+    void dialogAttachedTitledAndExact_data()
+    {
+        QTest::addColumn<DialogKind>("kind");
+        QTest::newRow("Qt's widget dialog, no portal") << DialogKind::Qt;
+        QTest::newRow("GTK's dialog through GNOME's portal") << DialogKind::Gtk;
+        QTest::newRow("portal with Qt's portal theme loaded") << DialogKind::Portal;
+    }
+    void dialogAttachedTitledAndExact()
+    {
+        QFETCH(DialogKind, kind);
+        const QString name = QStringLiteral("Jan, Piet's #1 100%.xlsx");
+        QTemporaryDir folder = spreadsheetFolder({ name, "REPORT.XLSX" });
+        QVERIFY2(_desktop.launch(kind), "The program should show its window.");
+        QVERIFY2(_desktop.window().native,
+                 "The program should be a Wayland client of its own, not one through Xwayland.");
+        const QPoint button = _desktop.buttonCentre();
+
+        QVERIFY2(_desktop.openDialog(), "Pressing the button should open a titled dialog.");
+        const WaylandView dialog = _desktop.dialogs().constFirst();
+        _desktop.saveForTheRecord(_desktop.screenshot(QRect(0, 0, 1280, 800)),
+                                  QStringLiteral("wayland %1").arg(QTest::currentDataTag()));
+        QVERIFY2(dialog.floating,
+                 "The dialog should have the window as its parent, which sway floats over it.");
+        if (PortalSession *portal = _desktop.portal()) {
+            QVERIFY2(portal->fileChooserCalls().contains(QLatin1String("string \"wayland:")),
+                     "The portal should be given the window's exported handle.");
+        }
+
+        // Out of the button's way, the dialog must still keep the window from a second one.
+        _desktop.sway({ QStringLiteral("[title=\"^%1$\"] resize set 560 420, move position 0 0")
+                            .arg(dialogTitle) });
+        QVERIFY(waitUntil([&] { return !_desktop.dialogs().value(0).surface.contains(button); }));
+        _desktop.clickAt(button);
+        QTest::qWait(800);
+        QCOMPARE(_desktop.dialogs().size(), 1);
+
+        _desktop.sway({ QStringLiteral("[title=\"^%1$\"] focus").arg(dialogTitle) });
+        _desktop.enterPath(kind, folder.filePath(name));
+        QVERIFY2(_desktop.waitForDialogToClose(), "Choosing a file should close the dialog.");
+        QVERIFY2(waitUntil([this] { return !_desktop.selectionsLogged().isEmpty(); }),
+                 "Choosing a file should log it.");
+        QCOMPARE(_desktop.selectionsLogged(), QStringList { logLine({ folder.filePath(name) }) });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWaylandEndToEnd)
+#include "tst_e2e_wayland.moc"

@@ -1,0 +1,383 @@
+#include "waylanddesktop.h"
+
+#include "portalsession.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// Who runs the compositor: any unprivileged account the system has.
+constexpr const char *swayUser = "nobody";
+
+quint32 keysymOf(const QString &name)
+{
+    static const QHash<QString, quint32> named {
+        { "ctrl", 0xffe3 },   { "shift", 0xffe1 }, { "Return", 0xff0d },    { "Escape", 0xff1b },
+        { "Delete", 0xffff }, { "Tab", 0xff09 },   { "BackSpace", 0xff08 },
+    };
+    if (named.contains(name))
+        return named.value(name);
+    const uint code = name.at(0).unicode();
+    return code < 0x100 ? code : 0x01000000 + code;
+}
+
+void collectViews(const QJsonObject &node, bool floating, QList<WaylandView> &views)
+{
+    if (node.contains("pid")) {
+        const QJsonObject rect = node.value("rect").toObject();
+        const QJsonObject inner = node.value("window_rect").toObject();
+        views.append({ node.value("name").toString(), node.value("pid").toInteger(),
+                       QRect(rect.value("x").toInt() + inner.value("x").toInt(),
+                             rect.value("y").toInt() + inner.value("y").toInt(),
+                             inner.value("width").toInt(), inner.value("height").toInt()),
+                       floating, node.value("shell").toString() == "xdg_shell" });
+    }
+    for (const QJsonValue child : node.value("nodes").toArray())
+        collectViews(child.toObject(), floating, views);
+    for (const QJsonValue child : node.value("floating_nodes").toArray())
+        collectViews(child.toObject(), true, views);
+}
+
+} // namespace
+
+WaylandDesktop::WaylandDesktop() = default;
+
+WaylandDesktop::~WaylandDesktop()
+{
+    quit();
+    _rfb.abort();
+    for (QProcess *process : { &_vnc, &_sway }) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+        process->waitForFinished();
+    }
+}
+
+QString WaylandDesktop::start()
+{
+    if (!_swayRuntime.isValid() || !_runtime.isValid() || !_home.isValid())
+        return QStringLiteral("No runtime folders could be made.");
+    // Root (as on CI) hands the compositor to an unprivileged user; anyone else runs it as is.
+    QStringList command { "sway" };
+    if (geteuid() == 0) {
+        const passwd *user = getpwnam(swayUser);
+        if (!user)
+            return QStringLiteral("There is no user '%1' to run the compositor.").arg(swayUser);
+        if (chown(QFile::encodeName(_swayRuntime.path()).constData(), user->pw_uid, user->pw_gid)
+            != 0)
+            return QStringLiteral("The compositor's runtime folder cannot be handed to its user.");
+        command = QStringList { "setpriv",
+                                "--reuid",
+                                QString::number(user->pw_uid),
+                                "--regid",
+                                QString::number(user->pw_gid),
+                                "--clear-groups",
+                                "sway" };
+    }
+    QFile config(_swayRuntime.filePath("config"));
+    if (!config.open(QIODevice::WriteOnly))
+        return QStringLiteral("No compositor configuration could be written.");
+    config.write("output HEADLESS-1 resolution 1280x800\nxwayland disable\n");
+    config.close();
+
+    QProcessEnvironment swayEnvironment;
+    swayEnvironment.insert("PATH", qEnvironmentVariable("PATH"));
+    swayEnvironment.insert("HOME", _swayRuntime.path());
+    swayEnvironment.insert("XDG_RUNTIME_DIR", _swayRuntime.path());
+    swayEnvironment.insert("WLR_BACKENDS", "headless");
+    swayEnvironment.insert("WLR_RENDERER", "pixman");
+    swayEnvironment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
+    _sway.setProcessEnvironment(swayEnvironment);
+    _sway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _sway.start(command.takeFirst(), command + QStringList { "-c", config.fileName() });
+    if (!_sway.waitForStarted(waitMs))
+        return QStringLiteral("sway did not start.");
+    if (!waitUntil([this] {
+            const QDir runtime(_swayRuntime.path());
+            const QStringList wayland = runtime.entryList({ "wayland-*" }, QDir::System);
+            const QStringList ipc = runtime.entryList({ "sway-ipc.*" }, QDir::System);
+            for (const QString &name : wayland) {
+                if (!name.endsWith(".lock"))
+                    _waylandSocket = runtime.filePath(name);
+            }
+            _swaySocket = ipc.isEmpty() ? QString() : runtime.filePath(ipc.constFirst());
+            return !_waylandSocket.isEmpty() && !_swaySocket.isEmpty();
+        }))
+        return QStringLiteral("sway made no Wayland display.");
+
+    const QString vncSocket = _runtime.filePath("vnc");
+    _vnc.setProcessEnvironment(clientEnvironment());
+    _vnc.start("wayvnc", { "--unix-socket", vncSocket });
+    if (!_vnc.waitForStarted(waitMs))
+        return QStringLiteral("wayvnc did not start.");
+    if (!waitUntil([&] {
+            _rfb.connectToServer(vncSocket);
+            return _rfb.waitForConnected(500);
+        }))
+        return QStringLiteral("wayvnc did not listen.");
+
+    // RFB 3.8 with no security, shared; the server's greeting and init are read and dropped.
+    auto read = [this](qint64 size) {
+        QByteArray data;
+        while (data.size() < size && (_rfb.bytesAvailable() > 0 || _rfb.waitForReadyRead(waitMs)))
+            data += _rfb.read(size - data.size());
+        return data;
+    };
+    if (!read(12).startsWith("RFB "))
+        return QStringLiteral("wayvnc did not greet.");
+    _rfb.write("RFB 003.008\n");
+    const QByteArray count = read(1);
+    const QByteArray types = count.isEmpty() ? QByteArray() : read(quint8(count.at(0)));
+    if (!types.contains('\1'))
+        return QStringLiteral("wayvnc asks for a password.");
+    _rfb.write(QByteArray(1, '\1'));
+    if (read(4) != QByteArray(4, '\0'))
+        return QStringLiteral("wayvnc refused the connection.");
+    _rfb.write(QByteArray(1, '\1'));
+    const QByteArray init = read(24);
+    QDataStream nameLength(init.mid(20));
+    quint32 length = 0;
+    nameLength >> length;
+    read(length);
+    _rfb.flush();
+    return init.size() == 24 ? QString() : QStringLiteral("wayvnc sent no screen.");
+}
+
+QProcessEnvironment WaylandDesktop::clientEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name :
+         { "DISPLAY", "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP",
+           "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_SOCKET" })
+        environment.remove(name);
+    environment.insert("WAYLAND_DISPLAY", _waylandSocket);
+    environment.insert("XDG_RUNTIME_DIR", _runtime.path());
+    environment.insert("HOME", _home.path());
+    environment.insert("LANG", "C.UTF-8");
+    environment.insert("GSETTINGS_BACKEND", "memory");
+    environment.insert("NO_AT_BRIDGE", "1");
+    return environment;
+}
+
+bool WaylandDesktop::launch(DialogKind kind)
+{
+    QProcessEnvironment environment = clientEnvironment();
+    environment.insert("XDG_CURRENT_DESKTOP", kind == DialogKind::Gtk ? "GNOME" : "sway");
+    _portal.reset();
+    if (kind != DialogKind::Qt) {
+        _portal = std::make_unique<PortalSession>();
+        const QString failure = _portal->start(environment);
+        if (!failure.isEmpty()) {
+            qWarning("%s", qPrintable(failure));
+            return false;
+        }
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", _portal->address());
+        if (kind == DialogKind::Portal)
+            environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+    }
+    _appErrors.clear();
+    _app = std::make_unique<QProcess>();
+    _app->setProcessEnvironment(environment);
+    _app->start(QStringLiteral(BRENVO_PAKBON_BINARY), QStringList());
+    if (!_app->waitForStarted(waitMs))
+        return false;
+    return waitUntil([this] { return window().pid != 0 && buttonCentre() != QPoint(); });
+}
+
+void WaylandDesktop::quit()
+{
+    if (_app) {
+        _app->kill();
+        _app->waitForFinished();
+        _app.reset();
+    }
+    _portal.reset();
+}
+
+QString WaylandDesktop::sway(const QStringList &arguments)
+{
+    QProcess process;
+    process.start("swaymsg", QStringList { "-s", _swaySocket } + arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QList<WaylandView> WaylandDesktop::views()
+{
+    QList<WaylandView> found;
+    collectViews(QJsonDocument::fromJson(sway({ "-t", "get_tree" }).toUtf8()).object(), false,
+                 found);
+    return found;
+}
+
+WaylandView WaylandDesktop::window()
+{
+    const QList<WaylandView> all = views();
+    for (const WaylandView &view : all) {
+        if (_app && view.pid == _app->processId() && view.title != dialogTitle)
+            return view;
+    }
+    return {};
+}
+
+QList<WaylandView> WaylandDesktop::dialogs()
+{
+    QList<WaylandView> found;
+    const QList<WaylandView> all = views();
+    for (const WaylandView &view : all) {
+        if (view.title == dialogTitle)
+            found.append(view);
+    }
+    return found;
+}
+
+QImage WaylandDesktop::screenshot(const QRect &area)
+{
+    QProcess process;
+    process.setProcessEnvironment(clientEnvironment());
+    process.start("grim",
+                  { "-g",
+                    QStringLiteral("%1,%2 %3x%4")
+                        .arg(area.x())
+                        .arg(area.y())
+                        .arg(area.width())
+                        .arg(area.height()),
+                    "-" });
+    process.waitForFinished(10000);
+    return QImage::fromData(process.readAllStandardOutput(), "PNG");
+}
+
+void WaylandDesktop::saveForTheRecord(const QImage &image, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(BRENVO_E2E_OUTPUT_DIR));
+    image.save(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/%1.png").arg(name));
+}
+
+void WaylandDesktop::pointer(const QPoint &point, quint8 buttons)
+{
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << quint8(5) << buttons << quint16(point.x()) << quint16(point.y());
+    _rfb.write(message);
+    _rfb.flush();
+}
+
+void WaylandDesktop::key(quint32 keysym, bool down)
+{
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << quint8(4) << quint8(down ? 1 : 0) << quint16(0) << keysym;
+    _rfb.write(message);
+    _rfb.flush();
+    QTest::qWait(30);
+}
+
+void WaylandDesktop::clickAt(const QPoint &screenPoint)
+{
+    pointer(screenPoint, 0);
+    QTest::qWait(100);
+    pointer(screenPoint, 1);
+    QTest::qWait(60);
+    pointer(screenPoint, 0);
+    QTest::qWait(100);
+}
+
+void WaylandDesktop::keys(const QStringList &chords)
+{
+    for (const QString &chord : chords) {
+        const QStringList parts = chord.split('+');
+        for (const QString &part : parts)
+            key(keysymOf(part), true);
+        for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+            key(keysymOf(*part), false);
+    }
+}
+
+void WaylandDesktop::type(const QString &text)
+{
+    for (const QChar c : text) {
+        key(keysymOf(c), true);
+        key(keysymOf(c), false);
+    }
+}
+
+QPoint WaylandDesktop::buttonCentre()
+{
+    const QRect surface = window().surface;
+    if (surface.isEmpty())
+        return {};
+    // The compositor draws the pointer into the picture: out of the window's content with it.
+    pointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)), 0);
+    QTest::qWait(100);
+    const Picture picture = Picture::of(screenshot(surface));
+    if (picture.appBarBottom == 0)
+        return {};
+    const int column = picture.firstBlueColumnInBody(picture.content.left() + 201);
+    if (column < 0)
+        return {};
+    return surface.topLeft() + QPoint(column + 10, picture.content.center().y());
+}
+
+bool WaylandDesktop::openDialog()
+{
+    const QPoint button = buttonCentre();
+    clickAt(button);
+    if (!waitUntil([this] { return !dialogs().isEmpty(); }))
+        return false;
+    QTest::qWait(500); // the dialog fills its folder view asynchronously
+    return true;
+}
+
+bool WaylandDesktop::waitForDialogToClose()
+{
+    if (waitUntil([this] { return dialogs().isEmpty(); }))
+        return true;
+    saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
+                     QTest::currentDataTag() + QStringLiteral(" still open on Wayland"));
+    return false;
+}
+
+void WaylandDesktop::enterPath(DialogKind kind, const QString &path)
+{
+    // A busy machine can lose a typed key to the completion popup: type it again, a few times.
+    for (int attempt = 0; attempt < 3 && !dialogs().isEmpty(); ++attempt) {
+        if (kind != DialogKind::Qt) {
+            keys({ "ctrl+l", "ctrl+a" });
+            type(path);
+            QTest::qWait(300);
+            keys({ "Delete" }); // GTK completes names inline; the completion must not stay
+        } else {
+            keys({ "ctrl+a" });
+            type(path);
+            QTest::qWait(300);
+        }
+        keys({ "Return" });
+        waitUntil([this] { return dialogs().isEmpty(); }, 2000);
+    }
+}
+
+QStringList WaylandDesktop::selectionsLogged()
+{
+    if (_app)
+        _appErrors += QString::fromUtf8(_app->readAllStandardError());
+    QStringList lines;
+    for (const QString &line : _appErrors.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("[File: ")))
+            lines.append(line);
+    }
+    return lines;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "x11desktop.h"
+
+#include <QImage>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class PortalSession;
+
+// One window as the compositor has it.
+struct WaylandView
+{
+    QString title;
+    qint64 pid = 0;
+    QRect surface; // where its content is on the screen
+    bool floating = false; // sway floats a toplevel that has a parent
+    bool native = false; // an xdg_shell client, not one through Xwayland
+};
+
+// A headless sway, started as an unprivileged user since sway refuses root, with wayvnc giving
+// it a keyboard and a pointer that the harness works through the VNC protocol; the program
+// started on it with no X display.
+class WaylandDesktop
+{
+public:
+    WaylandDesktop();
+    ~WaylandDesktop();
+    WaylandDesktop(const WaylandDesktop &) = delete;
+    WaylandDesktop &operator=(const WaylandDesktop &) = delete;
+
+    QString start();
+
+    // Starts the program as X11Desktop::launch does, on sway, and waits for its window.
+    bool launch(DialogKind kind);
+    void quit();
+    PortalSession *portal() const { return _portal.get(); }
+
+    QList<WaylandView> views();
+    WaylandView window();
+    // The views with the dialog's title.
+    QList<WaylandView> dialogs();
+    QString sway(const QStringList &arguments);
+    QImage screenshot(const QRect &area);
+    void saveForTheRecord(const QImage &image, const QString &name);
+
+    void clickAt(const QPoint &screenPoint);
+    // X keysyms: "ctrl+l" style chords are pressed together.
+    void keys(const QStringList &chords);
+    void type(const QString &text);
+
+    QPoint buttonCentre();
+    bool openDialog();
+    bool waitForDialogToClose();
+    // Types a path into the dialog's location field and confirms it, until the dialog closes.
+    void enterPath(DialogKind kind, const QString &path);
+    QStringList selectionsLogged();
+
+private:
+    void key(quint32 keysym, bool down);
+    void pointer(const QPoint &point, quint8 buttons);
+    QProcessEnvironment clientEnvironment() const;
+
+    QTemporaryDir _swayRuntime;
+    QTemporaryDir _runtime;
+    QTemporaryDir _home;
+    QProcess _sway;
+    QProcess _vnc;
+    QLocalSocket _rfb;
+    QString _waylandSocket;
+    QString _swaySocket;
+    std::unique_ptr<QProcess> _app;
+    std::unique_ptr<PortalSession> _portal;
+    QString _appErrors;
+};
