@@ -4,14 +4,26 @@
 
 PortalSession::~PortalSession()
 {
-    for (QProcess *process : { &_monitor, &_bus }) {
-        if (process->state() == QProcess::NotRunning)
-            continue;
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
-        process->waitForFinished();
+    stopProcess(_monitor);
+    stopProcess(_bus);
+}
+
+bool startPortalSession(DialogKind kind, QProcessEnvironment &environment,
+                        std::unique_ptr<PortalSession> &session)
+{
+    session.reset();
+    if (kind == DialogKind::Qt)
+        return true;
+    session = std::make_unique<PortalSession>();
+    const QString failure = session->start(environment);
+    if (!failure.isEmpty()) {
+        qWarning("%s", qPrintable(failure));
+        return false;
     }
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", session->address());
+    if (kind == DialogKind::Portal)
+        environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+    return true;
 }
 
 QString PortalSession::start(const QProcessEnvironment &environment)

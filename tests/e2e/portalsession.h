@@ -1,8 +1,12 @@
 #pragma once
 
+#include "x11desktop.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <memory>
 
 // A session bus of its own on which the bus itself starts the desktop portal and its GTK back
 // end when the program first asks, as a desktop session does, with a monitor that records the
@@ -28,3 +32,8 @@ private:
     QString _address;
     QString _calls;
 };
+
+// For a program with a dialog of this kind: a portal session of its own, with the environment
+// pointed at it; none for Qt's own dialog. False, with a warning, where the bus does not start.
+bool startPortalSession(DialogKind kind, QProcessEnvironment &environment,
+                        std::unique_ptr<PortalSession> &session);

@@ -51,12 +51,7 @@ private slots:
                  "Dropped files should stay where they are.");
     }
 
-    void openShortcutWorksFromTheField_data()
-    {
-        QTest::addColumn<DialogKind>("kind");
-        QTest::newRow("GTK dialog (GNOME)") << DialogKind::Gtk;
-        QTest::newRow("Qt's own dialog") << DialogKind::Qt;
-    }
+    void openShortcutWorksFromTheField_data() { addDialogRows(); }
 
     void openShortcutWorksFromTheField()
     {

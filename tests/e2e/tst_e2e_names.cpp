@@ -33,12 +33,7 @@ private slots:
 
     void cleanup() { _desktop.quit(); }
 
-    void craftedNamesLogOneVisibleLineAndStayExactInTheField_data()
-    {
-        QTest::addColumn<DialogKind>("kind");
-        QTest::newRow("GTK dialog (GNOME)") << DialogKind::Gtk;
-        QTest::newRow("Qt's own dialog") << DialogKind::Qt;
-    }
+    void craftedNamesLogOneVisibleLineAndStayExactInTheField_data() { addDialogRows(); }
 
     void craftedNamesLogOneVisibleLineAndStayExactInTheField()
     {

@@ -11,13 +11,6 @@ class TestSelectionEndToEnd : public QObject
 private:
     X11Desktop _desktop;
 
-    static void addDialogRows()
-    {
-        QTest::addColumn<DialogKind>("kind");
-        QTest::newRow("GTK dialog (GNOME)") << DialogKind::Gtk;
-        QTest::newRow("Qt's own dialog") << DialogKind::Qt;
-    }
-
 private slots:
     void initTestCase()
     {

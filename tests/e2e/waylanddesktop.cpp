@@ -54,14 +54,8 @@ WaylandDesktop::~WaylandDesktop()
 {
     quit();
     _rfb.abort();
-    for (QProcess *process : { &_vnc, &_sway }) {
-        if (process->state() == QProcess::NotRunning)
-            continue;
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
-        process->waitForFinished();
-    }
+    stopProcess(_vnc);
+    stopProcess(_sway);
 }
 
 QString WaylandDesktop::start()
@@ -174,18 +168,8 @@ bool WaylandDesktop::launch(DialogKind kind)
 {
     QProcessEnvironment environment = clientEnvironment();
     environment.insert("XDG_CURRENT_DESKTOP", kind == DialogKind::Gtk ? "GNOME" : "sway");
-    _portal.reset();
-    if (kind != DialogKind::Qt) {
-        _portal = std::make_unique<PortalSession>();
-        const QString failure = _portal->start(environment);
-        if (!failure.isEmpty()) {
-            qWarning("%s", qPrintable(failure));
-            return false;
-        }
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", _portal->address());
-        if (kind == DialogKind::Portal)
-            environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
-    }
+    if (!startPortalSession(kind, environment, _portal))
+        return false;
     _appErrors.clear();
     _app = std::make_unique<QProcess>();
     _app->setProcessEnvironment(environment);

@@ -18,6 +18,23 @@ bool isBackground(const QColor &c)
     return c.red() > 240 && c.green() > 240 && c.blue() > 240;
 }
 
+void stopProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished();
+}
+
+void addDialogRows()
+{
+    QTest::addColumn<DialogKind>("kind");
+    QTest::newRow("GTK dialog (GNOME)") << DialogKind::Gtk;
+    QTest::newRow("Qt's own dialog") << DialogKind::Qt;
+}
+
 QTemporaryDir spreadsheetFolder(const QStringList &names)
 {
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/brenvo e2e-XXXXXX"));
@@ -67,14 +84,8 @@ X11Desktop::X11Desktop() = default;
 X11Desktop::~X11Desktop()
 {
     quit();
-    for (QProcess *process : { &_windowManager, &_xvfb }) {
-        if (process->state() == QProcess::NotRunning)
-            continue;
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
-        process->waitForFinished();
-    }
+    stopProcess(_windowManager);
+    stopProcess(_xvfb);
 }
 
 QString X11Desktop::start()
@@ -131,18 +142,8 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
         environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
     for (const QString &assignment : extraEnvironment)
         environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
-    _portal.reset();
-    if (kind != DialogKind::Qt) {
-        _portal = std::make_unique<PortalSession>();
-        const QString failure = _portal->start(environment);
-        if (!failure.isEmpty()) {
-            qWarning("%s", qPrintable(failure));
-            return false;
-        }
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", _portal->address());
-        if (kind == DialogKind::Portal)
-            environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
-    }
+    if (!startPortalSession(kind, environment, _portal))
+        return false;
 
     _appErrors.clear();
     _app = std::make_unique<QProcess>();

@@ -44,6 +44,12 @@ template<typename Condition> bool waitUntil(Condition condition, int timeoutMs =
 
 bool isBackground(const QColor &c);
 
+// Asks the process to end, then makes it.
+void stopProcess(QProcess &process);
+
+// The "kind" column with a row for GTK's dialog (GNOME with its portal) and Qt's widget dialog.
+void addDialogRows();
+
 // A new folder holding empty files of these names.
 QTemporaryDir spreadsheetFolder(const QStringList &names);
 
