@@ -212,6 +212,28 @@ private slots:
         QCOMPARE(changes.front().inserted, QStringLiteral("File: '/b.xlsx', File: '/c.csv'"));
     }
 
+    void announcesAClearedSelection_data()
+    {
+        QTest::addColumn<bool>("byNewText");
+        QTest::newRow("collapsed to the cursor") << false;
+        QTest::newRow("replaced by a new text") << true;
+    }
+
+    void announcesAClearedSelection()
+    {
+        QFETCH(bool, byNewText);
+        _input->setText(QStringLiteral("hello"));
+        _input->select(0, 5);
+        heard.clear();
+
+        if (byNewText)
+            _input->setText(QStringLiteral("other"));
+        else
+            _input->select(5, 5);
+        QVERIFY2(heardOf(QAccessible::TextSelectionChanged).size() == 1,
+                 "A selection that goes should be announced once.");
+    }
+
     void announcesFocusCaretAndSelection()
     {
         _neighbour->forceActiveFocus();
