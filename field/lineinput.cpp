@@ -314,9 +314,9 @@ QRectF LineInput::characterRectangle(int position) const
                   stretch.line().height());
 }
 
-// QLineEdit's steps: grapheme clusters, and words as QTextLayout skips them.
-// A stretch around the position is enough, unless the step reaches its cut edge: then a wider
-// one tells whether the word or cluster really ends there.
+// QLineEdit's steps: grapheme clusters, and words as QTextLayout skips them. A stretch around
+// the position is enough, unless the step reaches its cut edge: then a wider one tells whether
+// the word or cluster really ends there.
 int LineInput::boundaryFrom(int position, int direction, bool byWord) const
 {
     const int length = int(_text.size());
@@ -510,11 +510,11 @@ void LineInput::removeWord(int direction)
     edit(QString(), EditKind::Other);
 }
 
-// As QLineEdit: the kill keys select up to the end, copy and remove.
-void LineInput::removeToClipboard(int end)
+// As QLineEdit: select up to the end, copy and remove.
+void LineInput::cutToTheEnd()
 {
     if (!hasSelection())
-        place(_cursor, end);
+        place(_cursor, int(_text.size()));
     copy();
     edit(QString(), EditKind::Other);
 }
@@ -669,7 +669,7 @@ void LineInput::keyPressEvent(QKeyEvent *event)
     } else if (standard(QKeySequence::DeleteEndOfWord)) {
         removeWord(+1);
     } else if (standard(QKeySequence::DeleteEndOfLine)) {
-        removeToClipboard(int(_text.size()));
+        cutToTheEnd();
 #ifdef Q_OS_MACOS
     } else if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::ControlModifier) {
         // Cmd+Backspace: to the start of the line.

@@ -146,7 +146,7 @@ private:
     void directionFrom(int firstStrong);
     void removeFrom(int position, EditKind kind);
     void removeWord(int direction);
-    void removeToClipboard(int end);
+    void cutToTheEnd();
     void moveCursor(int position, bool keepAnchor);
     void place(int anchor, int cursor);
     void moveLogically(int steps, bool byWord, bool keepAnchor);
