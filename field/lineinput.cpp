@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
 #include <QTextLayout>
@@ -59,6 +60,31 @@ int firstStrongIn(const QString &text, int from, int to)
     return -1;
 }
 
+// Qt's own fields' rule for the text of a key: Ctrl and Ctrl+Shift are shortcuts, even unbound
+// ones, except for formatting characters such as ZWNJ that some keyboards type with them.
+bool typesText(const QKeyEvent *event)
+{
+    const QString &text = event->text();
+    if (text.isEmpty())
+        return false;
+    const char32_t first = codePointAt(text, 0);
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (QChar::category(first) != QChar::Other_Format
+        && (modifiers == Qt::ControlModifier
+            || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)))
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const char32_t c = codePointAt(text, i);
+        const QChar::Category category = QChar::category(c);
+        if (!QChar::isPrint(c) && category != QChar::Other_Format
+            && category != QChar::Other_PrivateUse)
+            return false;
+        if (QChar::requiresSurrogates(c))
+            ++i;
+    }
+    return true;
+}
+
 } // namespace
 
 LineInput::LineInput(QQuickItem *parent)
@@ -87,7 +113,15 @@ void LineInput::setText(const QString &text)
     if (text == _text)
         return;
     const QString before = _text;
+    const bool hadSelection = hasSelection();
     _text = text;
+    _selectingWords = false;
+    _wordStart = _wordEnd = 0;
+    if (!_preedit.text.isEmpty()) {
+        _preedit = StretchLayout::Preedit();
+        _preeditCursor = 0;
+        QGuiApplication::inputMethod()->reset();
+    }
     directionFrom(firstStrongIn(_text, 0, int(_text.size())));
     _cursor = _anchor = int(_text.size());
     _firstVisible = 0;
@@ -102,6 +136,8 @@ void LineInput::setText(const QString &text)
     emit selectionChanged();
     emit historyChanged();
     announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
+    if (hadSelection)
+        announce<QAccessibleTextSelectionEvent>(this, _cursor, _cursor);
 }
 
 void LineInput::setFont(const QFont &font)
@@ -136,7 +172,9 @@ QString LineInput::selectedText() const
 
 bool LineInput::canPaste() const
 {
-    return !QGuiApplication::clipboard()->text().isEmpty();
+    // Only whether there is text: reading a long one on every clipboard change would be slow.
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
 }
 
 QString LineInput::shortcutText(EditAction action)
@@ -155,8 +193,7 @@ QString LineInput::shortcutText(EditAction action)
 
 void LineInput::select(int start, int end)
 {
-    _anchor = std::clamp(start, 0, int(_text.size()));
-    moveCursor(end, true);
+    place(start, end);
 }
 
 void LineInput::selectAll()
@@ -170,8 +207,7 @@ void LineInput::undo()
         return;
     const Edit &undone = _history[--_applied];
     apply(undone.position, int(undone.inserted.size()), undone.removed);
-    _anchor = undone.anchorBefore;
-    moveCursor(undone.cursorBefore, true);
+    place(undone.anchorBefore, undone.cursorBefore);
     _historySeparated = true;
     emit historyChanged();
 }
@@ -200,11 +236,10 @@ void LineInput::copy() const
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
+// As QLineEdit, the exact text: line breaks and other controls are drawn as marks.
 void LineInput::paste()
 {
-    QString pasted = QGuiApplication::clipboard()->text();
-    pasted.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
-    edit(pasted, EditKind::Other);
+    edit(QGuiApplication::clipboard()->text(), EditKind::Other);
 }
 
 void LineInput::removeSelection()
@@ -259,7 +294,7 @@ qreal LineInput::lineTop() const
 qreal LineInput::cursorX() const
 {
     const StretchLayout &stretch = view();
-    const int index = stretch.toLayout(_cursor) + (_preedit.text.isEmpty() ? 0 : _preeditCursor);
+    const int index = stretch.toLayout(_cursor) + (stretch.holdsPreedit() ? _preeditCursor : 0);
     return viewOffset() + stretch.line().cursorToX(index);
 }
 
@@ -279,18 +314,35 @@ QRectF LineInput::characterRectangle(int position) const
                   stretch.line().height());
 }
 
-// QLineEdit's steps: grapheme clusters, and words as QTextLayout skips them.
+// QLineEdit's steps: grapheme clusters, and words as QTextLayout skips them. A stretch around
+// the position is enough, unless the step reaches its cut edge: then a wider one tells whether
+// the word or cluster really ends there.
 int LineInput::boundaryFrom(int position, int direction, bool byWord) const
 {
-    const int start = std::max(0, position - boundaryReach);
-    const int end = std::min(int(_text.size()), position + boundaryReach);
-    QTextLayout stretch(_text.mid(start, end - start), _font);
+    const int length = int(_text.size());
     const QTextLayout::CursorMode mode
         = byWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-    const int offset = position - start;
-    return start
-        + (direction > 0 ? stretch.nextCursorPosition(offset, mode)
-                         : stretch.previousCursorPosition(offset, mode));
+    for (int reach = boundaryReach;; reach *= 2) {
+        const int start = wholeCharacterAt(std::max(0, position - reach));
+        const int end = wholeCharacterAt(std::min(length, position + reach));
+        QTextLayout stretch(_text.mid(start, end - start), _font);
+        const int offset = position - start;
+        const int found = start
+            + (direction > 0 ? stretch.nextCursorPosition(offset, mode)
+                             : stretch.previousCursorPosition(offset, mode));
+        const bool cut = direction > 0 ? found == end && end < length : found == start && start > 0;
+        if (!cut)
+            return found;
+    }
+}
+
+// The position itself, or the start of the surrogate pair it would split.
+int LineInput::wholeCharacterAt(int position) const
+{
+    if (position > 0 && position < _text.size() && _text.at(position).isLowSurrogate()
+        && _text.at(position - 1).isHighSurrogate())
+        return position - 1;
+    return position;
 }
 
 // The first character to show so that the text up to `end` just fits, ending at the far edge.
@@ -354,7 +406,9 @@ void LineInput::restartBlinking()
 
 void LineInput::edit(const QString &insertion, EditKind kind)
 {
-    edit(selectionStart(), selectionEnd(), insertion, hasSelection() ? EditKind::Other : kind);
+    // Typing over a selection starts a run of typing that one undo takes back whole.
+    const EditKind recorded = hasSelection() && kind != EditKind::Typing ? EditKind::Other : kind;
+    edit(selectionStart(), selectionEnd(), insertion, recorded);
 }
 
 void LineInput::edit(int from, int to, const QString &insertion, EditKind kind)
@@ -456,13 +510,32 @@ void LineInput::removeWord(int direction)
     edit(QString(), EditKind::Other);
 }
 
+// As QLineEdit: select up to the end, copy and remove.
+void LineInput::cutToTheEnd()
+{
+    if (!hasSelection())
+        place(_cursor, int(_text.size()));
+    copy();
+    edit(QString(), EditKind::Other);
+}
+
+// Backspace, as in QLineEdit, takes one code point: an accent goes without its letter.
+int LineInput::previousCodePoint() const
+{
+    return _cursor > 0 ? wholeCharacterAt(_cursor - 1) : 0;
+}
+
 void LineInput::moveCursor(int position, bool keepAnchor)
+{
+    place(keepAnchor ? _anchor : position, position);
+}
+
+void LineInput::place(int anchor, int cursor)
 {
     const bool hadSelection = hasSelection();
     const int cursorBefore = _cursor;
-    _cursor = std::clamp(position, 0, int(_text.size()));
-    if (!keepAnchor)
-        _anchor = _cursor;
+    _anchor = std::clamp(anchor, 0, int(_text.size()));
+    _cursor = std::clamp(cursor, 0, int(_text.size()));
     _historySeparated = true;
     scrollToCursor();
     restartBlinking();
@@ -526,8 +599,11 @@ void LineInput::paint(QPainter *painter)
 
 QVariant LineInput::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    // The input method sees a stretch of text around the cursor, never the whole text.
-    const int surroundingStart = std::max(0, _cursor - boundaryReach);
+    // The input method sees a stretch of text around the cursor, never the whole text, and
+    // never half a character.
+    const int surroundingStart = wholeCharacterAt(std::max(0, _cursor - boundaryReach));
+    const int surroundingEnd
+        = wholeCharacterAt(std::min(int(_text.size()), _cursor + boundaryReach));
     switch (query) {
     case Qt::ImEnabled:
         return true;
@@ -536,11 +612,11 @@ QVariant LineInput::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorRectangle:
         return QRectF(cursorX(), lineTop(), cursorWidth, view().line().height());
     case Qt::ImSurroundingText:
-        return _text.mid(surroundingStart, 2 * boundaryReach);
+        return _text.mid(surroundingStart, surroundingEnd - surroundingStart);
     case Qt::ImCursorPosition:
         return _cursor - surroundingStart;
     case Qt::ImAnchorPosition:
-        return std::clamp(_anchor - surroundingStart, 0, 2 * boundaryReach);
+        return std::clamp(_anchor - surroundingStart, 0, surroundingEnd - surroundingStart);
     case Qt::ImCurrentSelection:
         return selectedText();
     default:
@@ -592,15 +668,20 @@ void LineInput::keyPressEvent(QKeyEvent *event)
         removeWord(-1);
     } else if (standard(QKeySequence::DeleteEndOfWord)) {
         removeWord(+1);
+    } else if (standard(QKeySequence::DeleteEndOfLine)) {
+        cutToTheEnd();
+#ifdef Q_OS_MACOS
+    } else if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::ControlModifier) {
+        // Cmd+Backspace: to the start of the line.
+        removeFrom(0, EditKind::Other);
+#endif
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier)) {
-        removeFrom(boundaryFrom(_cursor, -1, false), EditKind::Removing);
+        removeFrom(previousCodePoint(), EditKind::Removing);
     } else if (standard(QKeySequence::Delete)) {
         removeFrom(boundaryFrom(_cursor, +1, false), EditKind::Removing);
     } else if (event->key() == Qt::Key_Menu) {
         emit contextMenuRequested(QPointF(cursorX(), height() / 2));
-    } else if (!event->text().isEmpty()
-               && std::all_of(event->text().cbegin(), event->text().cend(),
-                              [](QChar c) { return c.isPrint(); })) {
+    } else if (typesText(event)) {
         edit(event->text(), EditKind::Typing);
     } else {
         // Tab, Return and the like belong to the window.
@@ -614,6 +695,10 @@ void LineInput::keyPressEvent(QKeyEvent *event)
 
 void LineInput::inputMethodEvent(QInputMethodEvent *event)
 {
+    // Composing over a selection replaces it, as in QLineEdit.
+    if (hasSelection() && event->commitString().isEmpty() && event->replacementLength() == 0
+        && !event->preeditString().isEmpty())
+        edit(QString(), EditKind::Other);
     if (event->replacementLength() > 0) {
         const int from = std::clamp(_cursor + event->replacementStart(), 0, int(_text.size()));
         edit(from, std::min(from + event->replacementLength(), int(_text.size())),
@@ -687,11 +772,9 @@ void LineInput::mouseMoveEvent(QMouseEvent *event)
     if (!_selectingWords) {
         moveCursor(position, true);
     } else if (position < _wordStart) {
-        _anchor = _wordEnd;
-        moveCursor(boundaryFrom(std::min(position + 1, int(_text.size())), -1, true), true);
+        place(_wordEnd, boundaryFrom(std::min(position + 1, int(_text.size())), -1, true));
     } else {
-        _anchor = _wordStart;
-        moveCursor(std::max(_wordEnd, boundaryFrom(std::max(position - 1, 0), +1, true)), true);
+        place(_wordStart, std::max(_wordEnd, boundaryFrom(std::max(position - 1, 0), +1, true)));
     }
     event->accept();
 }
@@ -702,11 +785,8 @@ void LineInput::mouseReleaseEvent(QMouseEvent *event)
         offerSelection();
     } else if (event->button() == Qt::MiddleButton) {
         QClipboard *clipboard = QGuiApplication::clipboard();
-        if (clipboard->supportsSelection()) {
-            QString pasted = clipboard->text(QClipboard::Selection);
-            pasted.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
-            edit(pasted, EditKind::Other);
-        }
+        if (clipboard->supportsSelection())
+            edit(clipboard->text(QClipboard::Selection), EditKind::Other);
     }
     event->accept();
 }

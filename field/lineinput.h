@@ -132,6 +132,8 @@ private:
     qreal cursorX() const;
     bool inView(qreal x) const { return x >= 0 && x <= room(); }
     int boundaryFrom(int position, int direction, bool byWord) const;
+    int wholeCharacterAt(int position) const;
+    int previousCodePoint() const;
     int firstVisibleWithEndAt(int end) const;
     void selectWordAt(int position);
 
@@ -144,13 +146,14 @@ private:
     void directionFrom(int firstStrong);
     void removeFrom(int position, EditKind kind);
     void removeWord(int direction);
+    void cutToTheEnd();
     void moveCursor(int position, bool keepAnchor);
+    void place(int anchor, int cursor);
     void moveLogically(int steps, bool byWord, bool keepAnchor);
     void offerSelection() const;
     void scrollToCursor();
     void viewChanged();
     void restartBlinking();
-    void cursorChanged();
     bool hasSelection() const { return _anchor != _cursor; }
 
     QString _text;

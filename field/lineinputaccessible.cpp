@@ -4,6 +4,8 @@
 
 #include <QQuickWindow>
 
+#include <algorithm>
+
 namespace {
 
 QAccessibleInterface *lineInputFactory(const QString &, QObject *object)
@@ -150,12 +152,13 @@ void LineInputAccessible::setCursorPosition(int position)
 
 QString LineInputAccessible::text(int startOffset, int endOffset) const
 {
-    return input()->text().mid(startOffset, endOffset - startOffset);
+    const int shift = _searched ? _searched->start : 0;
+    return input()->text().mid(shift + startOffset, endOffset - startOffset);
 }
 
 int LineInputAccessible::characterCount() const
 {
-    return int(input()->text().size());
+    return _searched ? _searched->end - _searched->start : input()->length();
 }
 
 QRect LineInputAccessible::characterRect(int offset) const
@@ -202,4 +205,76 @@ void LineInputAccessible::insertText(int offset, const QString &text)
 void LineInputAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
     input()->replace(startOffset, endOffset, text);
+}
+
+QString LineInputAccessible::textBeforeOffset(int offset,
+                                              QAccessible::TextBoundaryType boundaryType,
+                                              int *startOffset, int *endOffset) const
+{
+    return nearOffset(offset, -1, boundaryType, startOffset, endOffset,
+                      [this, boundaryType](int at, int *start, int *end) {
+                          return QAccessibleTextInterface::textBeforeOffset(at, boundaryType, start,
+                                                                            end);
+                      });
+}
+
+QString LineInputAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                             int *startOffset, int *endOffset) const
+{
+    return nearOffset(offset, +1, boundaryType, startOffset, endOffset,
+                      [this, boundaryType](int at, int *start, int *end) {
+                          return QAccessibleTextInterface::textAfterOffset(at, boundaryType, start,
+                                                                           end);
+                      });
+}
+
+QString LineInputAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                          int *startOffset, int *endOffset) const
+{
+    return nearOffset(offset, 0, boundaryType, startOffset, endOffset,
+                      [this, boundaryType](int at, int *start, int *end) {
+                          return QAccessibleTextInterface::textAtOffset(at, boundaryType, start,
+                                                                        end);
+                      });
+}
+
+// Qt's own search for characters and words, over a stretch around the offset instead of the
+// whole text; widened while what it finds reaches a cut edge of the stretch, or while it finds
+// nothing on the side it looks to (`direction`) and the stretch is cut there.
+template<typename Find>
+QString LineInputAccessible::nearOffset(int offset, int direction,
+                                        QAccessible::TextBoundaryType boundaryType,
+                                        int *startOffset, int *endOffset, Find find) const
+{
+    const QString whole = input()->text();
+    const int length = int(whole.size());
+    if (offset == -1)
+        offset = length;
+    const bool local
+        = boundaryType == QAccessible::CharBoundary || boundaryType == QAccessible::WordBoundary;
+    if (!local || offset < 0 || offset > length)
+        return find(offset, startOffset, endOffset);
+    for (int reach = 64;; reach *= 2) {
+        int start = std::max(0, offset - reach);
+        int end = std::min(length, offset + reach);
+        if (start > 0 && whole.at(start).isLowSurrogate())
+            --start;
+        if (end < length && whole.at(end).isLowSurrogate())
+            ++end;
+        _searched = Stretch { start, end };
+        QString found = find(offset - start, startOffset, endOffset);
+        _searched.reset();
+        if (found.isEmpty()) {
+            const bool cut = (direction < 0 && start > 0) || (direction > 0 && end < length);
+            if (cut)
+                continue;
+            return found;
+        }
+        *startOffset += start;
+        *endOffset += start;
+        const bool cut
+            = (*startOffset == start && start > 0) || (*endOffset == end && end < length);
+        if (!cut)
+            return found;
+    }
 }

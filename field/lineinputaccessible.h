@@ -2,6 +2,8 @@
 
 #include <QAccessibleObject>
 
+#include <optional>
+
 class LineInput;
 
 // What assistive technology reads and sets of a LineInput: its text, caret and selection,
@@ -42,6 +44,12 @@ public:
     int offsetAtPoint(const QPoint &point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int *startOffset, int *endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int *startOffset, int *endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override;
 
     // QAccessibleEditableTextInterface
     void deleteText(int startOffset, int endOffset) override;
@@ -49,6 +57,18 @@ public:
     void replaceText(int startOffset, int endOffset, const QString &text) override;
 
 private:
+    struct Stretch
+    {
+        int start;
+        int end;
+    };
+
     LineInput *input() const;
     QObject *accessibleAttached() const;
+    template<typename Find>
+    QString nearOffset(int offset, int direction, QAccessible::TextBoundaryType boundaryType,
+                       int *startOffset, int *endOffset, Find find) const;
+
+    // While set, text() and characterCount() show Qt's boundary search only this stretch.
+    mutable std::optional<Stretch> _searched;
 };

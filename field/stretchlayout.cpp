@@ -54,10 +54,13 @@ StretchLayout::StretchLayout(const QString &text, int start, int end, const QFon
     const QChar isolate = rightToLeft ? rightToLeftIsolate : leftToRightIsolate;
     if (!separator.isEmpty()) {
         _lead = 1;
-        qsizetype found = text.indexOf(separator, std::max(0, start - int(separator.size()) + 1));
-        while (found >= 0 && found + separator.size() < end) {
-            _runStarts.append(int(found + separator.size()));
-            found = text.indexOf(separator, found + separator.size());
+        // Only the stretch is searched, so that a long text costs no more than a short one.
+        const int from = std::max(0, start - int(separator.size()) + 1);
+        const QStringView stretch = QStringView(text).mid(from, end - from);
+        qsizetype found = stretch.indexOf(separator);
+        while (found >= 0 && from + found + separator.size() < end) {
+            _runStarts.append(int(from + found + separator.size()));
+            found = stretch.indexOf(separator, found + separator.size());
         }
     }
 

@@ -32,6 +32,7 @@ public:
     const QTextLayout &layout() const { return _layout; }
     QTextLine line() const { return _layout.lineAt(0); }
     qreal width() const { return line().naturalTextWidth(); }
+    bool holdsPreedit() const { return _preeditAt >= 0; }
 
     // Index in the laid-out string of a text position in [start, end]; at the pre-edit's
     // position this is where the pre-edit begins.

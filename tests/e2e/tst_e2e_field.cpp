@@ -36,6 +36,7 @@ class TestFieldEndToEnd : public QObject
 private:
     X11Desktop _desktop;
     Picture _picture;
+    QImage _withoutMenu;
 
     // A point in the field's text line, this many pixels from its left edge.
     QPoint inText(int x) const
@@ -49,26 +50,35 @@ private:
         _desktop.clickAt(point.x(), point.y(), button);
     }
 
-    // Opens the edit menu with a right-click and says where it stands.
+    // Opens the edit menu with a right-click and says where it stands once it has faded in.
     QRect openMenu()
     {
-        const QImage before = _desktop.screenshot(_desktop.window());
+        _withoutMenu = _desktop.screenshot(_desktop.window());
         clickIn(30, 3);
-        QRect sheet;
+        QImage shown = _withoutMenu;
         waitUntil([&] {
-            sheet = changedBlock(before, _desktop.screenshot(_desktop.window()));
-            return sheet.height() > 200;
+            shown = _desktop.screenshot(_desktop.window());
+            return changedBlock(_withoutMenu, shown).height() > 200;
         });
-        QTest::qWait(300); // the menu fades in
-        return sheet;
+        waitUntil([&] {
+            const QImage next = _desktop.screenshot(_desktop.window());
+            const bool settled = changedBlock(shown, next).isEmpty();
+            shown = next;
+            return settled;
+        });
+        return changedBlock(_withoutMenu, shown);
     }
 
-    void pick(const QRect &sheet, bool first)
+    // Picks the menu's first or last item and waits until the menu has gone.
+    bool pick(const QRect &sheet, bool first)
     {
         // The sheet has 8 pixels of padding above and below items 48 high.
         const int y = first ? sheet.top() + 8 + 24 : sheet.bottom() - 8 - 24;
         _desktop.clickAt(sheet.left() + 40, y);
-        QTest::qWait(400);
+        return waitUntil([&] {
+            return changedBlock(_withoutMenu, _desktop.screenshot(_desktop.window())).height()
+                < 200;
+        });
     }
 
 private slots:
@@ -130,6 +140,17 @@ private slots:
         QCOMPARE(_desktop.fieldText(), QStringLiteral("elders een twee drie"));
     }
 
+    void ctrlKCutsToTheEndOfTheLine()
+    {
+        _desktop.keys({ "Home", "Right", "Right", "ctrl+k" });
+        QVERIFY2(waitUntil([&] {
+                     return _desktop.tool("xclip", { "-o", "-selection", "clipboard" })
+                         == QLatin1String("n twee drie");
+                 }),
+                 "Ctrl+K should cut from the cursor to the end, as in Qt's line edit.");
+        QCOMPARE(_desktop.fieldText(), QStringLiteral("ee"));
+    }
+
     void editMenuDoesWhatItSays()
     {
         _desktop.keys({ "Home" });
@@ -137,13 +158,13 @@ private slots:
         QRect sheet = openMenu();
         QVERIFY2(sheet.height() > 200, "A right-click should open the edit menu.");
         _desktop.saveForTheRecord(_desktop.screenshot(_desktop.window()), "edit-menu");
-        pick(sheet, true);
+        QVERIFY2(pick(sheet, true), "A picked item should close the menu.");
         QVERIFY2(_desktop.fieldText() == QLatin1String("een twee drie"),
                  "Undo, the menu's first item, should take back the last typing.");
 
         _desktop.keys({ "End" });
         sheet = openMenu();
-        pick(sheet, false);
+        QVERIFY2(pick(sheet, false), "A picked item should close the menu.");
         _desktop.type(QStringLiteral("vijf"));
         QVERIFY2(_desktop.fieldText() == QLatin1String("vijf"),
                  "Select All, the menu's last item, should select the whole text.");

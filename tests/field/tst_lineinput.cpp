@@ -12,7 +12,8 @@
 
 namespace {
 
-// A key name of the tables below: a plain key, a QKeySequence standard key, or else text to type.
+// A key name of the tables below: a plain key, a QKeySequence standard key, a combination such
+// as "Ctrl+1", or else text to type.
 void press(QWindow *window, const QString &token)
 {
     static const QHash<QString, Qt::Key> plain {
@@ -26,6 +27,8 @@ void press(QWindow *window, const QString &token)
         QTest::keyClick(window, plain.value(token));
     else if (standard)
         QTest::keySequence(window, QKeySequence(QKeySequence::StandardKey(key)));
+    else if (token.startsWith(QLatin1String("Ctrl+")))
+        QTest::keySequence(window, QKeySequence(token));
     else
         QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, token, Qt::NoModifier);
 }
@@ -102,6 +105,18 @@ private slots:
             << 2 << "";
         QTest::newRow("Backspace takes a whole emoji")
             << QString("a\U0001F600") << QStringList { "Backspace" } << "a" << 1 << "";
+        QTest::newRow("Backspace takes an accent without its letter")
+            << QString("ae\u0301") << QStringList { "Backspace" } << "ae" << 2 << "";
+        QTest::newRow("Delete takes a letter with its accent")
+            << QString("ae\u0301b") << QStringList { "Home", "Right", "Delete" } << "ab" << 1 << "";
+        QTest::newRow("an emoji is typed")
+            << "a" << QStringList { "\U0001F600" } << QString("a\U0001F600") << 3 << "";
+        QTest::newRow("a zero-width non-joiner is typed")
+            << "a" << QStringList { "\u200c" } << QString("a\u200c") << 2 << "";
+        QTest::newRow("a private-use character is typed")
+            << "a" << QStringList { "\ue000" } << QString("a\ue000") << 2 << "";
+        QTest::newRow("ctrl with a digit types nothing")
+            << "a" << QStringList { "Ctrl+1" } << "a" << 1 << "";
         QTest::newRow("selection to the start, then Delete")
             << "abc" << QStringList { "Left", "SelectStartOfLine", "Delete" } << "c" << 0 << "";
         QTest::newRow("selecting backwards")
@@ -156,6 +171,16 @@ private slots:
             << "/home/an/a.xlsx"
             << QStringList { "MoveToPreviousWord", "MoveToPreviousWord", "MoveToPreviousWord", "X" }
             << "/home/an/Xa.xlsx" << 10 << "";
+        const QString longWord(100, QLatin1Char('a'));
+        QTest::newRow("ctrl+Left crosses a long word")
+            << longWord << QStringList { "MoveToPreviousWord", "X" } << "X" + longWord << 1 << "";
+        QTest::newRow("ctrl+Right crosses a long word")
+            << longWord << QStringList { "Home", "MoveToNextWord", "X" } << longWord + "X" << 101
+            << "";
+        const QString manyAccents = "a" + QString(100, QChar(0x301));
+        QTest::newRow("Right steps over a letter with many accents")
+            << manyAccents + "b" << QStringList { "Home", "Right", "X" } << manyAccents + "Xb"
+            << 102 << "";
         QTest::newRow("punctuation of the text form")
             << "File: 'a b.csv', File: 'c'"
             << QStringList { "Home", "MoveToNextWord", "MoveToNextWord", "X" }
@@ -206,6 +231,9 @@ private slots:
             << "abc" << QStringList { "d", "e", "Undo", "Redo" } << "abcde" << 5 << "";
         QTest::newRow("a replaced selection comes back selected")
             << "hello" << QStringList { "SelectAll", "x", "Undo" } << "hello" << 5 << "hello";
+        QTest::newRow("typing over a selection goes at once")
+            << "hello" << QStringList { "SelectAll", "a", "b", "c", "Undo" } << "hello" << 5
+            << "hello";
         QTest::newRow("and is replaced again")
             << "hello" << QStringList { "SelectAll", "x", "Undo", "Redo" } << "x" << 1 << "";
         QTest::newRow("Backspaces go at once")
@@ -249,9 +277,10 @@ private slots:
         press(_window.get(), "Cut");
         QVERIFY(_input->text().isEmpty());
 
-        QGuiApplication::clipboard()->setText(QStringLiteral("a\nb"));
+        // As QLineEdit: a name with a line break in it stays the same name.
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
         press(_window.get(), "Paste");
-        QVERIFY2(_input->text() == QLatin1String("a b"), "A pasted line break stays one line.");
+        QVERIFY2(_input->text() == QLatin1String("a\r\nb"), "Pasted text should stay exact.");
     }
 
     void copiesTheExactNamesBehindTheMarks()
@@ -296,6 +325,49 @@ private slots:
         QCOMPARE(_input->cursorPosition(), 4);
     }
 
+    void newTextEndsComposing()
+    {
+        _input->setText(QStringLiteral("xyz"));
+        const QRectF atTheEnd = cursorRectangle();
+        _input->setCursorPosition(0);
+        QInputMethodEvent composing(QStringLiteral("nihao"), {});
+        QGuiApplication::sendEvent(_input, &composing);
+
+        _input->setText(QStringLiteral("zyx"));
+        QVERIFY2(cursorRectangle().left() == atTheEnd.left(),
+                 "After a new text the cursor should stand at its end, with no pre-edit left.");
+    }
+
+    void composingReplacesTheSelection()
+    {
+        _input->setText(QStringLiteral("abc"));
+        press(_window.get(), "SelectAll");
+        QInputMethodEvent composing(QStringLiteral("n"), {});
+        QGuiApplication::sendEvent(_input, &composing);
+        QCOMPARE(_input->text(), QString());
+    }
+
+    void showsTheInputMethodWholeCharacters_data()
+    {
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("start in an emoji") << 101;
+        QTest::newRow("end in an emoji") << 100;
+    }
+
+    void showsTheInputMethodWholeCharacters()
+    {
+        QFETCH(int, cursor);
+        const QString emoji = QString(50, QChar()).replace(QChar(), QStringLiteral("\U0001F600"));
+        _input->setText(emoji + "b" + emoji);
+        _input->setCursorPosition(cursor);
+
+        const QString around = _input->inputMethodQuery(Qt::ImSurroundingText).toString();
+        const int at = _input->inputMethodQuery(Qt::ImCursorPosition).toInt();
+        QVERIFY2(!around.front().isLowSurrogate() && !around.back().isHighSurrogate(),
+                 "The text around the cursor should hold no half characters.");
+        QCOMPARE(around.mid(at, 1), _input->text().mid(cursor, 1));
+    }
+
     void doubleClickSelectsAWordTripleClickAll()
     {
         _input->setText(QStringLiteral("een twee drie"));
@@ -305,6 +377,26 @@ private slots:
         QCOMPARE(_input->selectedText(), QStringLiteral("twee"));
         QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inTwee);
         QCOMPARE(_input->selectedText(), QStringLiteral("een twee drie"));
+    }
+
+    void newTextDuringAWordDragKeepsTheSelectionInIt()
+    {
+        _input->setText(QStringLiteral("een twee drie vier vijf"));
+        const QPoint inVier = _input->characterRectangle(15).center().toPoint();
+        QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inVier);
+        // The second press of a double-click, held for a drag.
+        QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, inVier);
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, inVier, inVier, Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(_window.get(), &doubleClick);
+        QVERIFY2(_input->selectedText() == QLatin1String("vier"),
+                 "The press should select a word.");
+
+        _input->setText(QStringLiteral("kort"));
+        QTest::mouseMove(_window.get(), QPoint(2, inVier.y()));
+        QTest::mouseRelease(_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, inVier.y()));
+        QVERIFY2(_input->selectionEnd() <= _input->length(),
+                 "A drag on through a new text should select only what is there.");
     }
 
     void staysUsableWithOnlyZeroWidthCharacters()

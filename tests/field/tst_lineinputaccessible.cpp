@@ -153,6 +153,48 @@ private slots:
         QVERIFY2(_input->canUndo(), "An edit through the AT should be undoable like any other.");
     }
 
+    void readsCharactersAndWordsAtAnOffset_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("boundary");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+
+        // The field holds 300 times "a", a space, an emoji, a space and "b".
+        const int word = int(QAccessible::WordBoundary);
+        const int character = int(QAccessible::CharBoundary);
+        QTest::newRow("a word longer than the look-around") << "at" << word << 150 << 0 << 300;
+        QTest::newRow("the word after a long one") << "after" << word << 10 << 300 << 304;
+        QTest::newRow("the long word before") << "before" << word << 301 << 0 << 300;
+        QTest::newRow("an emoji is one character") << "at" << character << 301 << 301 << 303;
+        QTest::newRow("the character before") << "before" << character << 301 << 300 << 301;
+        QTest::newRow("the character after") << "after" << character << 303 << 304 << 305;
+        QTest::newRow("no character at the end") << "at" << character << 305 << -1 << -1;
+    }
+
+    void readsCharactersAndWordsAtAnOffset()
+    {
+        QFETCH(QString, asked);
+        QFETCH(int, boundary);
+        QFETCH(int, offset);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        _input->setText(QString(300, QLatin1Char('a')) + QStringLiteral(" \U0001F600 b"));
+
+        const auto type = QAccessible::TextBoundaryType(boundary);
+        int foundStart = -2;
+        int foundEnd = -2;
+        const QString found = asked == QLatin1String("at")
+            ? text()->textAtOffset(offset, type, &foundStart, &foundEnd)
+            : asked == QLatin1String("before")
+            ? text()->textBeforeOffset(offset, type, &foundStart, &foundEnd)
+            : text()->textAfterOffset(offset, type, &foundStart, &foundEnd);
+        QCOMPARE(foundStart, start);
+        QCOMPARE(foundEnd, end);
+        QCOMPARE(found, _input->text().mid(start, end - start));
+    }
+
     void announcesEveryChange_data()
     {
         QTest::addColumn<QString>("keys");
@@ -210,6 +252,28 @@ private slots:
         QVERIFY2(changes.size() == 1, "A new selection in the field should be announced.");
         QCOMPARE(changes.front().removed, QStringLiteral("File: '/a.xlsx'"));
         QCOMPARE(changes.front().inserted, QStringLiteral("File: '/b.xlsx', File: '/c.csv'"));
+    }
+
+    void announcesAClearedSelection_data()
+    {
+        QTest::addColumn<bool>("byNewText");
+        QTest::newRow("collapsed to the cursor") << false;
+        QTest::newRow("replaced by a new text") << true;
+    }
+
+    void announcesAClearedSelection()
+    {
+        QFETCH(bool, byNewText);
+        _input->setText(QStringLiteral("hello"));
+        _input->select(0, 5);
+        heard.clear();
+
+        if (byNewText)
+            _input->setText(QStringLiteral("other"));
+        else
+            _input->select(5, 5);
+        QVERIFY2(heardOf(QAccessible::TextSelectionChanged).size() == 1,
+                 "A selection that goes should be announced once.");
     }
 
     void announcesFocusCaretAndSelection()
