@@ -62,7 +62,11 @@ FocusScope {
         Accessible.role: Accessible.EditableText
         Accessible.name: field.placeholderText
         onTextEdited: field.textEdited()
-        onContextMenuRequested: position => editMenu.popup(input, position.x, position.y)
+        onContextMenuRequested: position => {
+            if (!editMenu.sheet)
+                editMenu.sheet = editMenu.sheetComponent.createObject(field, { target: input });
+            editMenu.sheet.popup(input, position.x, position.y);
+        }
     }
 
     Text {
@@ -91,64 +95,72 @@ FocusScope {
     }
 
     // The edit menu of the platform's own fields, in US English like the rest of Qt's texts.
-    Menu {
+    // Made when first asked for: the window's first frame need not wait for it.
+    QtObject {
         id: editMenu
 
-        objectName: "editMenu"
-        // The software renderer cannot draw the menu's shadow and would drop its background
-        // with it: a flat sheet with a thin edge instead.
-        Material.elevation: 0
-        background: Rectangle {
-            implicitWidth: 200
-            implicitHeight: editMenu.Material.menuItemHeight
-            radius: 2
-            color: editMenu.Material.dialogColor
-            border.color: editMenu.Material.dividerColor
-        }
+        property Menu sheet
+        readonly property Component sheetComponent: Menu {
+            id: editMenuSheet
 
-        EditMenuItem {
-            text: "Undo"
-            shortcut: input.shortcutText(LineInput.Undo)
-            enabled: input.canUndo
-            onTriggered: input.undo()
-        }
-        EditMenuItem {
-            text: "Redo"
-            shortcut: input.shortcutText(LineInput.Redo)
-            enabled: input.canRedo
-            onTriggered: input.redo()
-        }
-        MenuSeparator {}
-        EditMenuItem {
-            text: "Cut"
-            shortcut: input.shortcutText(LineInput.Cut)
-            enabled: input.selectionEnd > input.selectionStart
-            onTriggered: input.cut()
-        }
-        EditMenuItem {
-            text: "Copy"
-            shortcut: input.shortcutText(LineInput.Copy)
-            enabled: input.selectionEnd > input.selectionStart
-            onTriggered: input.copy()
-        }
-        EditMenuItem {
-            text: "Paste"
-            shortcut: input.shortcutText(LineInput.Paste)
-            enabled: input.canPaste
-            onTriggered: input.paste()
-        }
-        EditMenuItem {
-            text: "Delete"
-            shortcut: input.shortcutText(LineInput.Delete)
-            enabled: input.selectionEnd > input.selectionStart
-            onTriggered: input.removeSelection()
-        }
-        MenuSeparator {}
-        EditMenuItem {
-            text: "Select All"
-            shortcut: input.shortcutText(LineInput.SelectAll)
-            enabled: input.selectionEnd - input.selectionStart < input.length
-            onTriggered: input.selectAll()
+            required property LineInput target
+
+            objectName: "editMenu"
+            // The software renderer cannot draw the menu's shadow and would drop its background
+            // with it: a flat sheet with a thin edge instead.
+            Material.elevation: 0
+            background: Rectangle {
+                implicitWidth: 200
+                implicitHeight: editMenuSheet.Material.menuItemHeight
+                radius: 2
+                color: editMenuSheet.Material.dialogColor
+                border.color: editMenuSheet.Material.dividerColor
+            }
+
+            EditMenuItem {
+                text: "Undo"
+                shortcut: editMenuSheet.target.shortcutText(LineInput.Undo)
+                enabled: editMenuSheet.target.canUndo
+                onTriggered: editMenuSheet.target.undo()
+            }
+            EditMenuItem {
+                text: "Redo"
+                shortcut: editMenuSheet.target.shortcutText(LineInput.Redo)
+                enabled: editMenuSheet.target.canRedo
+                onTriggered: editMenuSheet.target.redo()
+            }
+            MenuSeparator {}
+            EditMenuItem {
+                text: "Cut"
+                shortcut: editMenuSheet.target.shortcutText(LineInput.Cut)
+                enabled: editMenuSheet.target.selectionEnd > editMenuSheet.target.selectionStart
+                onTriggered: editMenuSheet.target.cut()
+            }
+            EditMenuItem {
+                text: "Copy"
+                shortcut: editMenuSheet.target.shortcutText(LineInput.Copy)
+                enabled: editMenuSheet.target.selectionEnd > editMenuSheet.target.selectionStart
+                onTriggered: editMenuSheet.target.copy()
+            }
+            EditMenuItem {
+                text: "Paste"
+                shortcut: editMenuSheet.target.shortcutText(LineInput.Paste)
+                enabled: editMenuSheet.target.canPaste
+                onTriggered: editMenuSheet.target.paste()
+            }
+            EditMenuItem {
+                text: "Delete"
+                shortcut: editMenuSheet.target.shortcutText(LineInput.Delete)
+                enabled: editMenuSheet.target.selectionEnd > editMenuSheet.target.selectionStart
+                onTriggered: editMenuSheet.target.removeSelection()
+            }
+            MenuSeparator {}
+            EditMenuItem {
+                text: "Select All"
+                shortcut: editMenuSheet.target.shortcutText(LineInput.SelectAll)
+                enabled: editMenuSheet.target.selectionEnd - editMenuSheet.target.selectionStart < editMenuSheet.target.length
+                onTriggered: editMenuSheet.target.selectAll()
+            }
         }
     }
 }

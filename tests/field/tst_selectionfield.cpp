@@ -23,17 +23,19 @@ private:
     QQuickWindow *_window = nullptr;
     QQuickItem *_field = nullptr;
     LineInput *_input = nullptr;
-    QObject *_menu = nullptr;
 
-    bool menuOpen() const { return _menu->property("opened").toBool(); }
+    // The menu is made when first asked for.
+    QObject *menu() const { return _window->findChild<QObject *>(QStringLiteral("editMenu")); }
+    bool menuOpen() const { return menu() && menu()->property("opened").toBool(); }
 
     // The menu's entries that have a text, in their order.
     QList<QQuickItem *> menuItems() const
     {
         QList<QQuickItem *> items;
-        for (int i = 0; i < _menu->property("count").toInt(); ++i) {
+        QObject *sheet = menu();
+        for (int i = 0; sheet && i < sheet->property("count").toInt(); ++i) {
             QQuickItem *item = nullptr;
-            QMetaObject::invokeMethod(_menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
+            QMetaObject::invokeMethod(sheet, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
                                       Q_ARG(int, i));
             if (item && !item->property("text").toString().isEmpty())
                 items.append(item);
@@ -71,8 +73,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(_window));
         _field = _window->findChild<QQuickItem *>(QStringLiteral("field"));
         _input = _window->findChild<LineInput *>();
-        _menu = _window->findChild<QObject *>(QStringLiteral("editMenu"));
-        QVERIFY(_field && _input && _menu);
+        QVERIFY(_field && _input);
+        QVERIFY2(!menu(), "The edit menu should not be made before it is asked for.");
         _input->setText(QStringLiteral("een twee"));
     }
 
