@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QList>
+#include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtGlobal>
@@ -25,6 +26,8 @@ struct HeldMessage
 };
 
 QtMessageHandler previousHandler = nullptr;
+// A platform plugin may log from a thread of its own while it starts.
+QBasicMutex heldMessagesLock;
 QList<HeldMessage> heldMessages;
 
 void platformStartHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -35,6 +38,7 @@ void platformStartHandler(QtMsgType type, const QMessageLogContext &context, con
                    stderr);
         std::_Exit(EXIT_FAILURE);
     }
+    const QMutexLocker locker(&heldMessagesLock);
     heldMessages.append(
         { type, context.file, context.line, context.function, context.category, message });
 }
@@ -60,6 +64,7 @@ void guardPlatformStart()
 void endPlatformStartGuard()
 {
     qInstallMessageHandler(previousHandler);
+    const QMutexLocker locker(&heldMessagesLock);
     // The complaints of a platform given up for the next one in the list are no news.
     const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
     const bool fellBack

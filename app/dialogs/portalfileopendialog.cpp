@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -29,7 +31,17 @@ const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request"
 
 PortalFileOpenDialog::PortalFileOpenDialog(QObject *parent)
     : QObject(parent)
-{ }
+    , _portalWatch(portalService, QDBusConnection::sessionBus(),
+                   QDBusServiceWatcher::WatchForUnregistration)
+{
+    connect(&_portalWatch, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        if (!_failed)
+            return;
+        const Failed fail = _failed;
+        finish();
+        fail(QStringLiteral("the desktop portal went away while its dialog was open"));
+    });
+}
 
 PortalFileOpenDialog::~PortalFileOpenDialog()
 {
@@ -113,8 +125,6 @@ void PortalFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Faile
         failed(QStringLiteral("there is no session bus"));
         return;
     }
-    PortalFilter::registerTypes();
-
     QWindow *window = dialogParentWindow();
     _export = std::make_unique<WaylandWindowExport>(window);
     const QString parent = parentHandle(QGuiApplication::platformName(),
@@ -160,7 +170,11 @@ void PortalFileOpenDialog::onResponse(uint response, const QVariantMap &results)
     const Chosen chosen = _chosen;
     finish();
     // 0: chosen; 1: cancelled; 2: ended otherwise, which is how GTK's dialog reports Escape.
-    const QStringList paths = response == 0 ? pathsOf(results) : QStringList();
+    QStringList paths = response == 0 ? pathsOf(results) : QStringList();
+    // A name that is not valid in the file-name encoding comes back changed: not the chosen file.
+    paths.erase(std::remove_if(paths.begin(), paths.end(),
+                               [](const QString &path) { return !QFileInfo::exists(path); }),
+                paths.end());
     if (!paths.isEmpty())
         _lastFolder = QFileInfo(paths.constFirst()).absolutePath();
     chosen(paths);

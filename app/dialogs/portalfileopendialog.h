@@ -2,6 +2,7 @@
 
 #include "fileopendialog.h"
 
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -49,5 +50,7 @@ private:
     QString _lastFolder;
     std::unique_ptr<WaylandWindowExport> _export;
     std::unique_ptr<WindowInputBlock> _block;
+    // A portal that goes away answers nothing: the window must not wait for it for good.
+    QDBusServiceWatcher _portalWatch;
     uint _requests = 0;
 };

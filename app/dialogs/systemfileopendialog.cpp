@@ -43,6 +43,8 @@ std::unique_ptr<FileOpenDialog> SystemFileOpenDialog::make(FileDialogBackend bac
     case FileDialogBackend::Portal:
 #ifdef BRENVO_FREEDESKTOP
         return std::make_unique<PortalFileOpenDialog>();
+#else
+        break; // chosen only where there is a portal to ask
 #endif
     case FileDialogBackend::Widgets:
         return std::make_unique<QtFileOpenDialog>(QtFileOpenDialog::Look::Widgets);

@@ -16,8 +16,6 @@ public:
 
     void open(const FileTypeGroup &group, Chosen chosen, Failed failed) override;
 
-    FileDialogBackend backend() const { return _backend; }
-
 private:
     static DesktopFacts currentDesktopFacts();
     static std::unique_ptr<FileOpenDialog> make(FileDialogBackend backend);

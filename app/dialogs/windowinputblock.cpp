@@ -29,7 +29,9 @@ bool WindowInputBlock::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::DragEnter:
+    case QEvent::DragMove:
     case QEvent::Drop:
+    case QEvent::InputMethod:
         return true;
     default:
         return QObject::eventFilter(watched, event);
