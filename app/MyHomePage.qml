@@ -44,6 +44,9 @@ Page {
         Button {
             id: chooseButton
 
+            // How strongly the primary colour shows through the button's background.
+            readonly property real overlay: down ? 0.16 : visualFocus ? 0.12 : hovered ? 0.08 : 0
+
             objectName: "chooseButton"
             anchors.verticalCenter: parent.verticalCenter
             text: "Kies de files"
@@ -67,10 +70,7 @@ Page {
                 implicitHeight: chooseButton.Material.buttonHeight
                 radius: 2
                 color: Qt.rgba(chooseButton.Material.primary.r, chooseButton.Material.primary.g,
-                               chooseButton.Material.primary.b,
-                               chooseButton.down ? 0.16
-                                                 : chooseButton.visualFocus ? 0.12
-                                                                            : chooseButton.hovered ? 0.08 : 0)
+                               chooseButton.Material.primary.b, chooseButton.overlay)
             }
         }
     }
