@@ -68,8 +68,8 @@ private slots:
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
         const QString dialog = _desktop.dialog();
-        _desktop.saveForTheRecord(_desktop.screenshot("root"),
-                                  QStringLiteral("dialog %1").arg(QTest::currentDataTag()));
+        saveForTheRecord(_desktop.screenshot("root"),
+                         QStringLiteral("dialog %1").arg(QTest::currentDataTag()));
         QCOMPARE(_desktop.tool("xdotool", { "getwindowname", dialog }), dialogTitle);
         QVERIFY2(property(dialog, "WM_TRANSIENT_FOR").endsWith(hex(_desktop.window())),
                  qPrintable("The dialog should be transient for the program's window, not "

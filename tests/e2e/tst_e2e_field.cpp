@@ -157,7 +157,7 @@ private slots:
         _desktop.type(QStringLiteral("nul "));
         QRect sheet = openMenu();
         QVERIFY2(sheet.height() > 200, "A right-click should open the edit menu.");
-        _desktop.saveForTheRecord(_desktop.screenshot(_desktop.window()), "edit-menu");
+        saveForTheRecord(_desktop.screenshot(_desktop.window()), "edit-menu");
         QVERIFY2(pick(sheet, true), "A picked item should close the menu.");
         QVERIFY2(_desktop.fieldText() == QLatin1String("een twee drie"),
                  "Undo, the menu's first item, should take back the last typing.");

@@ -36,7 +36,7 @@ private slots:
                                 QString::number(size.width()), QString::number(size.height()) });
             QTest::qWait(300);
             const Picture picture = _desktop.drawnPicture();
-            _desktop.saveForTheRecord(picture.image, size.isValid() ? "window-resized" : "window");
+            saveForTheRecord(picture.image, size.isValid() ? "window-resized" : "window");
 
             QVERIFY2(
                 picture.appBarBottom == 48,
@@ -130,8 +130,8 @@ private slots:
                                logLine({ folder.filePath("tweede.csv") }) }));
         QCOMPARE(_desktop.fieldText(),
                  QStringLiteral("File: '%1'").arg(folder.filePath("tweede.csv")));
-        _desktop.saveForTheRecord(_desktop.screenshot(_desktop.window()),
-                                  kind == DialogKind::Gtk ? "after-gtk" : "after-qt");
+        saveForTheRecord(_desktop.screenshot(_desktop.window()),
+                         kind == DialogKind::Gtk ? "after-gtk" : "after-qt");
     }
 };
 

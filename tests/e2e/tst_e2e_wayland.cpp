@@ -40,8 +40,8 @@ private slots:
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a titled dialog.");
         const WaylandView dialog = _desktop.dialogs().constFirst();
-        _desktop.saveForTheRecord(_desktop.screenshot(QRect(0, 0, 1280, 800)),
-                                  QStringLiteral("wayland %1").arg(QTest::currentDataTag()));
+        saveForTheRecord(_desktop.screenshot(QRect(0, 0, 1280, 800)),
+                         QStringLiteral("wayland %1").arg(QTest::currentDataTag()));
         QVERIFY2(dialog.floating,
                  "The dialog should have the window as its parent, which sway floats over it.");
         if (PortalSession *portal = _desktop.portal()) {

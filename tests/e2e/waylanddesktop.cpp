@@ -245,12 +245,6 @@ QImage WaylandDesktop::screenshot(const QRect &area)
     return QImage::fromData(process.readAllStandardOutput(), "PNG");
 }
 
-void WaylandDesktop::saveForTheRecord(const QImage &image, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(BRENVO_E2E_OUTPUT_DIR));
-    image.save(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/%1.png").arg(name));
-}
-
 void WaylandDesktop::pointer(const QPoint &point, quint8 buttons)
 {
     QByteArray message;
@@ -308,12 +302,10 @@ QPoint WaylandDesktop::buttonCentre()
     pointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)), 0);
     QTest::qWait(100);
     const Picture picture = Picture::of(screenshot(surface));
-    if (picture.appBarBottom == 0)
+    const QPoint button = picture.buttonCentre();
+    if (picture.appBarBottom == 0 || button.isNull())
         return {};
-    const int column = picture.firstBlueColumnInBody(picture.content.left() + 201);
-    if (column < 0)
-        return {};
-    return surface.topLeft() + QPoint(column + 10, picture.content.center().y());
+    return surface.topLeft() + button;
 }
 
 bool WaylandDesktop::openDialog()
@@ -358,10 +350,5 @@ QStringList WaylandDesktop::selectionsLogged()
 {
     if (_app)
         _appErrors += QString::fromUtf8(_app->readAllStandardError());
-    QStringList lines;
-    for (const QString &line : _appErrors.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("[File: ")))
-            lines.append(line);
-    }
-    return lines;
+    return selectionLines(_appErrors);
 }

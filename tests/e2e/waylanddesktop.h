@@ -48,7 +48,6 @@ public:
     QList<WaylandView> dialogs();
     QString sway(const QStringList &arguments);
     QImage screenshot(const QRect &area);
-    void saveForTheRecord(const QImage &image, const QString &name);
 
     void clickAt(const QPoint &screenPoint);
     // X keysyms: "ctrl+l" style chords are pressed together.

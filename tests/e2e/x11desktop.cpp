@@ -79,6 +79,33 @@ int Picture::firstBlueColumnInBody(int from) const
     return -1;
 }
 
+QPoint Picture::fieldCentre() const
+{
+    return QPoint(content.left() + 100, content.center().y());
+}
+
+QPoint Picture::buttonCentre() const
+{
+    const int column = firstBlueColumnInBody(content.left() + 201);
+    return column < 0 ? QPoint() : QPoint(column + 10, content.center().y());
+}
+
+QStringList selectionLines(const QString &errors)
+{
+    QStringList lines;
+    for (const QString &line : errors.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("[File: ")))
+            lines.append(line);
+    }
+    return lines;
+}
+
+void saveForTheRecord(const QImage &image, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(BRENVO_E2E_OUTPUT_DIR));
+    image.save(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/%1.png").arg(name));
+}
+
 X11Desktop::X11Desktop() = default;
 
 X11Desktop::~X11Desktop()
@@ -251,12 +278,7 @@ QString X11Desktop::errors()
 
 QStringList X11Desktop::selectionsLogged()
 {
-    QStringList lines;
-    for (const QString &line : errors().split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("[File: ")))
-            lines.append(line);
-    }
-    return lines;
+    return selectionLines(errors());
 }
 
 QImage X11Desktop::screenshot(const QString &window)
@@ -278,22 +300,14 @@ Picture X11Desktop::drawnPicture()
     return picture;
 }
 
-void X11Desktop::saveForTheRecord(const QImage &image, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(BRENVO_E2E_OUTPUT_DIR));
-    image.save(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/%1.png").arg(name));
-}
-
 QPoint X11Desktop::fieldCentre() const
 {
-    return QPoint(_layout.content.left() + 100, _layout.content.center().y());
+    return _layout.fieldCentre();
 }
 
 QPoint X11Desktop::buttonCentre() const
 {
-    // Right of the field, whose underline turns blue while it has the focus.
-    return QPoint(_layout.firstBlueColumnInBody(_layout.content.left() + 201) + 10,
-                  _layout.content.center().y());
+    return _layout.buttonCentre();
 }
 
 bool X11Desktop::openDialog()

@@ -64,7 +64,16 @@ struct Picture
     QPoint bodyCentre() const;
     // Left edge of the first blue drawing in the body from column `from` on: the button's label.
     int firstBlueColumnInBody(int from = 0) const;
+    QPoint fieldCentre() const;
+    // Right of the field, whose underline turns blue while it has the focus; none if not drawn.
+    QPoint buttonCentre() const;
 };
+
+// The selections a program logged among the rest of its standard error.
+QStringList selectionLines(const QString &errors);
+
+// Keeps a picture of the screen beside the test's results, for a person to look at.
+void saveForTheRecord(const QImage &image, const QString &name);
 
 // An Xvfb display with a window manager, and the program started on it.
 class X11Desktop
@@ -112,7 +121,6 @@ public:
     QImage screenshot(const QString &window);
     // Waits until the window shows its content, not merely until it is mapped.
     Picture drawnPicture();
-    void saveForTheRecord(const QImage &image, const QString &name);
     QPoint fieldCentre() const;
     QPoint buttonCentre() const;
 
