@@ -110,10 +110,8 @@ Page {
         }
         onPositionChanged: drag => drag.accept(Qt.CopyAction)
         onDropped: drop => {
-            if (!page.homeState.acceptsDrop(drop.urls))
-                return;
-            drop.accept(Qt.CopyAction);
-            page.homeState.ON_DropSpreadsheets(drop.urls);
+            if (page.homeState.ON_DropSpreadsheets(drop.urls))
+                drop.accept(Qt.CopyAction);
         }
     }
 }

@@ -62,11 +62,13 @@ bool MyHomePageState::acceptsDrop(const QList<QUrl> &urls) const
     return !droppedSpreadsheetPaths(urls, supportedExtensions()).isEmpty();
 }
 
-void MyHomePageState::ON_DropSpreadsheets(const QList<QUrl> &urls)
+bool MyHomePageState::ON_DropSpreadsheets(const QList<QUrl> &urls)
 {
     const QStringList paths = droppedSpreadsheetPaths(urls, supportedExtensions());
-    if (!paths.isEmpty())
-        select(paths);
+    if (paths.isEmpty())
+        return false;
+    select(paths);
+    return true;
 }
 
 void MyHomePageState::select(const QStringList &paths)

@@ -34,7 +34,8 @@ public:
     // Whether a drag of these items would be taken: only existing local spreadsheet files.
     Q_INVOKABLE bool acceptsDrop(const QList<QUrl> &urls) const;
     // A taken drop is a selection like one made in the dialog; any other drop changes nothing.
-    Q_INVOKABLE void ON_DropSpreadsheets(const QList<QUrl> &urls);
+    // Returns whether it was taken.
+    Q_INVOKABLE bool ON_DropSpreadsheets(const QList<QUrl> &urls);
 
     static FileTypeGroup spreadsheetFileTypeGroup();
 
