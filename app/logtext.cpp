@@ -1,39 +1,38 @@
 #include "logtext.h"
 
+#include <hiddencharacters.h>
+
 #include <algorithm>
 
 namespace {
 
-bool isControl(char16_t c)
+bool isHex(QChar c)
 {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-bool isBidiFormatting(char16_t c)
+// Whether the text after a backslash at `at` reads as one of the escapes below.
+bool startsEscape(QStringView text, qsizetype at)
 {
-    return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e)
-        || (c >= 0x2066 && c <= 0x2069);
+    const QStringView rest = text.mid(at + 1);
+    if (rest.isEmpty())
+        return false;
+    const qsizetype digits = rest.front() == u'x' ? 2
+        : rest.front() == u'u'                    ? 4
+        : rest.front() == u'U'                    ? 8
+                                                  : 0;
+    if (digits == 0 || rest.size() <= digits)
+        return false;
+    const QStringView hex = rest.mid(1, digits);
+    return std::all_of(hex.cbegin(), hex.cend(), isHex);
 }
 
-bool needsEscape(QChar c)
+QString escaped(char32_t c)
 {
-    return isControl(c.unicode()) || isBidiFormatting(c.unicode());
-}
-
-QString escaped(char16_t c)
-{
-    switch (c) {
-    case u'\t':
-        return QStringLiteral("\\t");
-    case u'\n':
-        return QStringLiteral("\\n");
-    case u'\r':
-        return QStringLiteral("\\r");
-    default:
-        break;
-    }
-    if (isControl(c))
+    if (HiddenCharacters::isControl(c))
         return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    if (c > 0xffff)
+        return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
     return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
 }
 
@@ -41,17 +40,30 @@ QString escaped(char16_t c)
 
 QString visibleInLog(const QString &text)
 {
-    // Most selections hold nothing to escape: hand the text back without copying it.
-    if (std::none_of(text.cbegin(), text.cend(), needsEscape))
-        return text;
-
     QString result;
-    result.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        if (needsEscape(c))
-            result += escaped(c.unicode());
-        else
-            result += c;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        char32_t code = c.unicode();
+        qsizetype units = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            units = 2;
+        }
+        QString form;
+        if (c == u'\\' && startsEscape(text, i))
+            form = QStringLiteral("\\x5c");
+        else if (HiddenCharacters::isHidden(code) || (units == 1 && c.isSurrogate()))
+            form = escaped(code);
+        if (!form.isNull() && !changed) {
+            // Most selections hold nothing to escape: only those are copied.
+            result = text.left(i);
+            result.reserve(text.size() + 16);
+            changed = true;
+        }
+        if (changed)
+            result += form.isNull() ? text.mid(i, units) : form;
+        i += units - 1;
     }
-    return result;
+    return changed ? result : text;
 }

@@ -1,5 +1,7 @@
 #include "stretchlayout.h"
 
+#include "hiddencharacters.h"
+
 #include <QFont>
 #include <QTextOption>
 
@@ -10,22 +12,19 @@ namespace {
 constexpr QChar leftToRightIsolate(0x2066);
 constexpr QChar rightToLeftIsolate(0x2067);
 constexpr QChar popDirectionalIsolate(0x2069);
+// Keeps a mark in the place of a character outside the BMP two units long, as one cluster.
+constexpr QChar graphemeJoiner(0x034f);
 
-} // namespace
-
-QChar StretchLayout::shown(QChar c)
+// The mark drawn for a character that would hide, steer the text or end the line.
+QChar markOf(char32_t c)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x20)
-        return QChar(0x2400 + u); // the control pictures: ␀ … ␟
-    if (u == 0x7f)
+    if (c < 0x20)
+        return QChar(0x2400 + c); // the control pictures: ␀ … ␟
+    if (c == 0x7f)
         return QChar(0x2421); // ␡
-    if (u >= 0x80 && u <= 0x9f)
+    if (c >= 0x80 && c <= 0x9f)
         return QChar(0x25c6); // ◆: C1 controls have no pictures of their own
-    switch (u) {
-    case 0x2028:
-    case 0x2029:
-        return QChar(0x2424); // ␤: a line or paragraph break would end the line
+    switch (c) {
     case 0x061c: // arabic letter mark
     case 0x200f: // right-to-left mark
     case 0x202b: // right-to-left embedding
@@ -42,9 +41,35 @@ QChar StretchLayout::shown(QChar c)
     case 0x2069: // pop directional isolate
         return QChar(0x2194); // ↔
     default:
-        return c;
+        break;
     }
+    if (HiddenCharacters::isLineBreak(c))
+        return QChar(0x2424); // ␤: a line or paragraph break would end the line
+    return QChar(0x25c7); // ◇: soft hyphen, zero-width space, byte order mark, tags, ...
 }
+
+bool isMarked(char32_t c)
+{
+    return HiddenCharacters::isHidden(c) && !HiddenCharacters::isJoiner(c);
+}
+
+// Appends the character at `i` as drawn and returns how many units of the text it took.
+int appendShown(QString &drawn, const QString &text, int i, int end)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < end && text.at(i + 1).isLowSurrogate()) {
+        const char32_t code = QChar::surrogateToUcs4(c, text.at(i + 1));
+        if (isMarked(code))
+            drawn.append(markOf(code)).append(graphemeJoiner);
+        else
+            drawn.append(c).append(text.at(i + 1));
+        return 2;
+    }
+    drawn.append(isMarked(c.unicode()) ? markOf(c.unicode()) : c);
+    return 1;
+}
+
+} // namespace
 
 StretchLayout::StretchLayout(const QString &text, int start, int end, const QFont &font,
                              bool rightToLeft, const QString &separator, const Preedit &preedit)
@@ -69,12 +94,12 @@ StretchLayout::StretchLayout(const QString &text, int start, int end, const QFon
     if (_lead)
         drawn.append(isolate);
     auto runStart = _runStarts.cbegin();
-    for (int i = start; i < end; ++i) {
+    for (int i = start; i < end;) {
         if (runStart != _runStarts.cend() && *runStart == i) {
             drawn.append(popDirectionalIsolate).append(isolate);
             ++runStart;
         }
-        drawn.append(shown(text.at(i)));
+        i += appendShown(drawn, text, i, end);
     }
 
     _layout.setText(drawn);

@@ -6,11 +6,12 @@
 
 class QFont;
 
-// A stretch of a field's text, laid out as it is drawn. Control characters and bidi formatting
-// characters are shown as visible marks in their place, so the text itself stays exact and a
-// position in it stays a position on screen. Pieces of text after each `separator` are
-// isolated runs: what one piece holds cannot reorder the next. A pre-edit from the input method
-// is laid out at the cursor.
+// A stretch of a field's text, laid out as it is drawn. Characters that would hide, steer the
+// text or end the line (controls, bidi formatting, line separators and the other format
+// characters but the joiners) are shown as visible marks in their place, so the text itself
+// stays exact and a position in it stays a position on screen. Pieces of text after each
+// `separator` are isolated runs: what one piece holds cannot reorder the next. A pre-edit from the
+// input method is laid out at the cursor.
 class StretchLayout
 {
 public:
@@ -23,9 +24,6 @@ public:
 
     StretchLayout(const QString &text, int start, int end, const QFont &font, bool rightToLeft,
                   const QString &separator, const Preedit &preedit);
-
-    // The character drawn for `c`: itself, or its visible mark.
-    static QChar shown(QChar c);
 
     int start() const { return _start; }
     int end() const { return _end; }

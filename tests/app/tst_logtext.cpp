@@ -2,52 +2,116 @@
 
 #include <logtext.h>
 
-// File names are outside input: the log must show them without letting them steer the terminal.
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// Reads a log form back as the README describes it, to show that it loses nothing.
+QString readBack(const QString &logged)
+{
+    QString text;
+    for (qsizetype i = 0; i < logged.size(); ++i) {
+        const QChar kind = i + 1 < logged.size() ? logged.at(i + 1) : QChar();
+        const int digits = kind == u'x' ? 2 : kind == u'u' ? 4 : kind == u'U' ? 8 : 0;
+        const QString hex = logged.mid(i + 2, digits);
+        const bool isEscape = logged.at(i) == u'\\' && digits > 0 && hex.size() == digits
+            && std::all_of(hex.cbegin(), hex.cend(), [](QChar c) {
+                                  return c.unicode() < 0x80 && std::isxdigit(c.unicode());
+                              });
+        if (!isEscape) {
+            text += logged.at(i);
+            continue;
+        }
+        const char32_t code = hex.toUInt(nullptr, 16);
+        text += code > 0xffff ? QString::fromUcs4(&code, 1) : QString(QChar(char16_t(code)));
+        i += 1 + digits;
+    }
+    return text;
+}
+
+QString ofCode(char32_t code)
+{
+    return code > 0xffff ? QString::fromUcs4(&code, 1) : QString(QChar(char16_t(code)));
+}
+
+} // namespace
+
+// File names are outside input: the log must show them without letting them steer the terminal,
+// and two different selections must never read alike.
 class TestLogText : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void writesControlsVisibly_data()
+    void writesHiddenCharactersVisibly_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("logged");
 
-        QTest::newRow("newline") << QStringLiteral("\n") << QStringLiteral("\\n");
-        QTest::newRow("tab") << QStringLiteral("\t") << QStringLiteral("\\t");
-        QTest::newRow("carriage return") << QStringLiteral("\r") << QStringLiteral("\\r");
-        QTest::newRow("NUL") << QString(QChar(0)) << QStringLiteral("\\x00");
-        QTest::newRow("bell") << QStringLiteral("\a") << QStringLiteral("\\x07");
-        QTest::newRow("escape") << QStringLiteral("\x1b") << QStringLiteral("\\x1b");
-        QTest::newRow("unit separator") << QStringLiteral("\x1f") << QStringLiteral("\\x1f");
-        QTest::newRow("DEL") << QStringLiteral("\x7f") << QStringLiteral("\\x7f");
-        QTest::newRow("C1 start") << QString(QChar(0x80)) << QStringLiteral("\\x80");
-        QTest::newRow("C1 CSI") << QString(QChar(0x9b)) << QStringLiteral("\\x9b");
-        QTest::newRow("C1 end") << QString(QChar(0x9f)) << QStringLiteral("\\x9f");
-        for (const char16_t bidi :
-             { u'\u061c', u'\u200e', u'\u200f', u'\u202a', u'\u202b', u'\u202c', u'\u202d',
-               u'\u202e', u'\u2066', u'\u2067', u'\u2068', u'\u2069' }) {
-            const QString hex = QStringLiteral("%1").arg(uint(bidi), 4, 16, QLatin1Char('0'));
-            QTest::addRow("bidi U+%s", qPrintable(hex))
-                << QString(QChar(bidi)) << QStringLiteral("\\u") + hex;
+        const auto row = [](const char *kind, char32_t code, const char *form) {
+            QTest::addRow("%s U+%04X", kind, uint(code)) << QStringLiteral("a") + ofCode(code)
+                    + QStringLiteral("b") << QStringLiteral("a%1b").arg(QLatin1String(form));
+        };
+        row("C0", 0x00, "\\x00");
+        row("C0 tab", 0x09, "\\x09");
+        row("C0 newline", 0x0a, "\\x0a");
+        row("C0 carriage return", 0x0d, "\\x0d");
+        row("C0 bell", 0x07, "\\x07");
+        row("C0 escape", 0x1b, "\\x1b");
+        row("C0", 0x1f, "\\x1f");
+        row("DEL", 0x7f, "\\x7f");
+        row("C1", 0x80, "\\x80");
+        row("C1 CSI", 0x9b, "\\x9b");
+        row("C1", 0x9f, "\\x9f");
+        for (const char32_t bidi :
+             { U'\u061c', U'\u200e', U'\u200f', U'\u202a', U'\u202b', U'\u202c', U'\u202d',
+               U'\u202e', U'\u2066', U'\u2067', U'\u2068', U'\u2069' }) {
+            row("bidi", bidi,
+                qPrintable(QStringLiteral("\\u%1").arg(uint(bidi), 4, 16, QLatin1Char('0'))));
         }
+        row("Zl line separator", 0x2028, "\\u2028");
+        row("Zp paragraph separator", 0x2029, "\\u2029");
+        row("Cf soft hyphen", 0x00ad, "\\u00ad");
+        row("Cf Arabic number sign", 0x0600, "\\u0600");
+        row("Cf zero-width space", 0x200b, "\\u200b");
+        row("Cf zero-width non-joiner", 0x200c, "\\u200c");
+        row("Cf zero-width joiner", 0x200d, "\\u200d");
+        row("Cf word joiner", 0x2060, "\\u2060");
+        row("Cf invisible plus", 0x2064, "\\u2064");
+        row("Cf byte order mark", 0xfeff, "\\ufeff");
+        row("Cf language tag", 0xe0001, "\\U000e0001");
+        row("Cf cancel tag", 0xe007f, "\\U000e007f");
 
+        QTest::newRow("a lone high surrogate") << QStringLiteral("a") + QChar(0xd800)
+                + QStringLiteral("b") << QStringLiteral("a\\ud800b");
+        QTest::newRow("a lone low surrogate")
+            << QStringLiteral("a") + QChar(0xdc00) << QStringLiteral("a\\udc00");
+        QTest::newRow("a backslash that would read as \\x")
+            << QStringLiteral(R"(C:\an\x1b.csv)") << QStringLiteral(R"(C:\an\x5cx1b.csv)");
+        QTest::newRow("a backslash that would read as \\u")
+            << QStringLiteral(R"(\u202e)") << QStringLiteral(R"(\x5cu202e)");
+        QTest::newRow("a backslash that would read as \\U")
+            << QStringLiteral(R"(\U000e0001)") << QStringLiteral(R"(\x5cU000e0001)");
+        QTest::newRow("a backslash before an escaped character")
+            << QStringLiteral("\\\x1b") << QStringLiteral(R"(\\x1b)");
         QTest::newRow("terminal title inside a path")
             << QStringLiteral("[File: '/x/osc\x1b]0;pwned\a.csv']")
             << QStringLiteral("[File: '/x/osc\\x1b]0;pwned\\x07.csv']");
         QTest::newRow("forged second selection")
             << QStringLiteral("[File: '/x/a\n[File: 'b.csv']\nc.csv']")
-            << QStringLiteral("[File: '/x/a\\n[File: 'b.csv']\\nc.csv']");
+            << QStringLiteral("[File: '/x/a\\x0a[File: 'b.csv']\\x0ac.csv']");
         QTest::newRow("right-to-left override")
             << QStringLiteral("[File: '/x/evil\u202exslx.csv']")
             << QStringLiteral("[File: '/x/evil\\u202exslx.csv']");
     }
 
-    void writesControlsVisibly()
+    void writesHiddenCharactersVisibly()
     {
         QFETCH(QString, text);
         QFETCH(QString, logged);
         QCOMPARE(visibleInLog(text), logged);
+        QCOMPARE(readBack(logged), text);
     }
 
     void keepsEverythingElse_data()
@@ -57,16 +121,55 @@ private slots:
         QTest::newRow("one file") << QStringLiteral("[File: '/a/b.xlsx']");
         QTest::newRow("two files") << QStringLiteral("[File: '/x/a.csv', File: '/x/b.ods']");
         QTest::newRow("separator and quote") << QStringLiteral("[File: '/x/Jan, Piet's.xlsx']");
-        QTest::newRow("Windows path") << QStringLiteral(R"([File: 'C:\Users\an\x1b.xlsx'])");
+        QTest::newRow("Windows path") << QStringLiteral(R"([File: 'C:\Users\x\new\temp\u1.xlsx'])");
+        QTest::newRow("network path") << QStringLiteral(R"([File: '\\server\share\a.csv'])");
+        QTest::newRow("backslash at the end") << QStringLiteral(R"(a\)");
         QTest::newRow("letters, symbols, emoji")
             << QStringLiteral("[File: '/x/Café שלום 表 \u00a0\U0001F600 ☃.ods']");
-        QTest::newRow("zero-width space") << QStringLiteral("a\u200bb");
+        QTest::newRow("noncharacters and the replacement character")
+            << QStringLiteral("\ufffe\uffff\ufffd");
     }
 
     void keepsEverythingElse()
     {
         QFETCH(QString, text);
         QCOMPARE(visibleInLog(text), text);
+    }
+
+    void differentNamesLogDifferently_data()
+    {
+        QTest::addColumn<QString>("one");
+        QTest::addColumn<QString>("other");
+
+        QTest::newRow("ESC, and the four characters \\x1b")
+            << QStringLiteral("/srv/k/\x1b") << QStringLiteral(R"(/srv/k/\x1b)");
+        QTest::newRow("a backslash and ESC, and a backslash and \\x1b")
+            << QStringLiteral("\\\x1b") << QStringLiteral(R"(\\x1b)");
+        QTest::newRow("a newline, and \\x0a")
+            << QStringLiteral("a\nb") << QStringLiteral(R"(a\x0ab)");
+        QTest::newRow("a line separator, and \\u2028")
+            << QStringLiteral("a\u2028b") << QStringLiteral(R"(a\u2028b)");
+        QTest::newRow("a tag character, and \\U000e0001")
+            << QStringLiteral("a\U000e0001") << QStringLiteral(R"(a\U000e0001)");
+        QTest::newRow("a lone surrogate, and the replacement character")
+            << QStringLiteral("a") + QChar(0xd800) << QStringLiteral("a\ufffd");
+        QTest::newRow("a zero-width space, and nothing")
+            << QStringLiteral("ab.csv") << QStringLiteral("a\u200bb.csv");
+        QTest::newRow("a soft hyphen, and nothing")
+            << QStringLiteral("ab.csv") << QStringLiteral("a\u00adb.csv");
+        QTest::newRow("a byte order mark, and nothing")
+            << QStringLiteral("ab.csv") << QStringLiteral("\ufeffab.csv");
+        QTest::newRow("U+FFFE, and the replacement character")
+            << QStringLiteral("a\ufffe") << QStringLiteral("a\ufffd");
+    }
+
+    void differentNamesLogDifferently()
+    {
+        QFETCH(QString, one);
+        QFETCH(QString, other);
+        QVERIFY2(visibleInLog(one) != visibleInLog(other),
+                 qPrintable("Two different names should log differently, but both read "
+                            + visibleInLog(one)));
     }
 };
 

@@ -84,7 +84,7 @@ private slots:
                                       << R"(File: 'C:\Users\an\REPORT.XLSX')";
         QTest::newRow("control characters: escaped in the log, exact in the field")
             << QStringList { "/x/a\n[File: 'b.csv']\x1b[31m\u202e.csv" }
-            << R"([File: '/x/a\n[File: 'b.csv']\x1b[31m\u202e.csv'])"
+            << R"([File: '/x/a\x0a[File: 'b.csv']\x1b[31m\u202e.csv'])"
             << "File: '/x/a\n[File: 'b.csv']\x1b[31m\u202e.csv'";
     }
 

@@ -3,15 +3,17 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <hiddencharacters.h>
+
 #include <algorithm>
 #include <numeric>
 
 namespace {
 
-bool isRawControl(QChar c)
+// Standard error holds lines, so only its newlines may stand raw.
+bool isRawHidden(QChar c)
 {
-    const char16_t u = c.unicode();
-    return (u < 0x20 && u != u'\n') || (u >= 0x7f && u <= 0x9f) || u == 0x202e;
+    return c != u'\n' && HiddenCharacters::isHidden(c.unicode());
 }
 
 } // namespace
@@ -55,8 +57,8 @@ private slots:
         QTest::qWait(300);
 
         const QString errors = _desktop.errors();
-        QVERIFY2(std::none_of(errors.cbegin(), errors.cend(), isRawControl),
-                 qPrintable("No raw control or bidi character should reach standard error: "
+        QVERIFY2(std::none_of(errors.cbegin(), errors.cend(), isRawHidden),
+                 qPrintable("No hidden character should reach standard error raw: "
                             + errors.toUtf8().toPercentEncoding(" '[],:/\\")));
         QVERIFY2(!errors.contains(QLatin1String("\nforged")),
                  "A newline in a name should not start a line of its own.");

@@ -23,42 +23,80 @@ class TestStretchLayout : public QObject
     Q_OBJECT
 
 private slots:
-    void showsControlCharactersVisibly_data()
+    void showsHiddenCharactersVisibly_data()
     {
-        QTest::addColumn<QChar>("character");
+        QTest::addColumn<QString>("character");
         QTest::addColumn<QChar>("mark");
 
-        QTest::newRow("NUL") << QChar(0x00) << QChar(0x2400);
-        QTest::newRow("tab") << QChar(0x09) << QChar(0x2409);
-        QTest::newRow("newline") << QChar(0x0a) << QChar(0x240a);
-        QTest::newRow("escape") << QChar(0x1b) << QChar(0x241b);
-        QTest::newRow("DEL") << QChar(0x7f) << QChar(0x2421);
-        QTest::newRow("C1 control CSI") << QChar(0x9b) << QChar(0x25c6);
-        QTest::newRow("line separator") << QChar(0x2028) << QChar(0x2424);
-        QTest::newRow("arabic letter mark") << QChar(0x061c) << QChar(0x2190);
-        QTest::newRow("left-to-right mark") << QChar(0x200e) << QChar(0x2192);
-        QTest::newRow("right-to-left mark") << QChar(0x200f) << QChar(0x2190);
-        QTest::newRow("left-to-right embedding") << QChar(0x202a) << QChar(0x2192);
-        QTest::newRow("right-to-left embedding") << QChar(0x202b) << QChar(0x2190);
-        QTest::newRow("pop directional formatting") << QChar(0x202c) << QChar(0x2194);
-        QTest::newRow("left-to-right override") << QChar(0x202d) << QChar(0x2192);
-        QTest::newRow("right-to-left override") << QChar(0x202e) << QChar(0x2190);
-        QTest::newRow("left-to-right isolate") << QChar(0x2066) << QChar(0x2192);
-        QTest::newRow("right-to-left isolate") << QChar(0x2067) << QChar(0x2190);
-        QTest::newRow("first strong isolate") << QChar(0x2068) << QChar(0x2194);
-        QTest::newRow("pop directional isolate") << QChar(0x2069) << QChar(0x2194);
+        const auto row = [](const char *name, char32_t character, char16_t mark) {
+            // fromUcs4() would take a leading byte order mark for one and drop it.
+            QTest::newRow(name) << (character > 0xffff ? QString::fromUcs4(&character, 1)
+                                                       : QString(QChar(char16_t(character))))
+                                << QChar(mark);
+        };
+        row("NUL", 0x00, 0x2400);
+        row("tab", 0x09, 0x2409);
+        row("newline", 0x0a, 0x240a);
+        row("escape", 0x1b, 0x241b);
+        row("DEL", 0x7f, 0x2421);
+        row("C1 control CSI", 0x9b, 0x25c6);
+        row("line separator", 0x2028, 0x2424);
+        row("paragraph separator", 0x2029, 0x2424);
+        row("arabic letter mark", 0x061c, 0x2190);
+        row("left-to-right mark", 0x200e, 0x2192);
+        row("right-to-left mark", 0x200f, 0x2190);
+        row("left-to-right embedding", 0x202a, 0x2192);
+        row("right-to-left embedding", 0x202b, 0x2190);
+        row("pop directional formatting", 0x202c, 0x2194);
+        row("left-to-right override", 0x202d, 0x2192);
+        row("right-to-left override", 0x202e, 0x2190);
+        row("left-to-right isolate", 0x2066, 0x2192);
+        row("right-to-left isolate", 0x2067, 0x2190);
+        row("first strong isolate", 0x2068, 0x2194);
+        row("pop directional isolate", 0x2069, 0x2194);
+        row("soft hyphen", 0x00ad, 0x25c7);
+        row("zero-width space", 0x200b, 0x25c7);
+        row("word joiner", 0x2060, 0x25c7);
+        row("invisible times", 0x2062, 0x25c7);
+        row("byte order mark", 0xfeff, 0x25c7);
+        row("language tag", 0xe0001, 0x25c7);
+        row("tag letter a", 0xe0061, 0x25c7);
+        row("cancel tag", 0xe007f, 0x25c7);
     }
 
-    void showsControlCharactersVisibly()
+    void showsHiddenCharactersVisibly()
     {
-        QFETCH(QChar, character);
+        QFETCH(QString, character);
         QFETCH(QChar, mark);
 
-        const StretchLayout stretch
-            = laidOut(QStringLiteral("a") + character + QStringLiteral("b"));
+        const QString text = QStringLiteral("a") + character + QStringLiteral("b");
+        const StretchLayout stretch = laidOut(text);
+        const int after = 1 + int(character.size());
         QCOMPARE(stretch.layout().text().at(stretch.toLayout(1)), mark);
-        QVERIFY2(stretch.xOf(2) - stretch.xOf(1) > 2,
+        QVERIFY2(stretch.xOf(after) - stretch.xOf(1) > 2,
                  "The mark should take room on the line, where the character itself takes none.");
+        for (qreal x = stretch.xOf(0); x <= stretch.xOf(int(text.size())); x += 0.5) {
+            const int position = stretch.positionAt(x);
+            QVERIFY2(position <= 1 || position >= after,
+                     "No place on the line should fall inside the marked character.");
+        }
+    }
+
+    void keepsTheJoinersEffect_data()
+    {
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("zero-width joiner in an emoji sequence")
+            << QStringLiteral("\U0001F469\u200d\U0001F4BB.csv");
+        QTest::newRow("zero-width non-joiner in Persian")
+            << QStringLiteral("\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645");
+    }
+
+    void keepsTheJoinersEffect()
+    {
+        QFETCH(QString, text);
+        const StretchLayout stretch = laidOut(text);
+        QCOMPARE(stretch.layout().text(), text);
     }
 
     void drawsEachEntryAsARunOfItsOwn_data()
