@@ -103,14 +103,15 @@ Page {
         keys: ["text/uri-list"]
         // Copy, never move, on every step of the drag: the files stay where they are.
         onEntered: drag => {
-            if (page.homeState.acceptsDrop(drag.urls))
+            if (page.homeState.acceptsDrop(drag.getDataAsArrayBuffer("text/uri-list"), drag.urls))
                 drag.accept(Qt.CopyAction);
             else
                 drag.accepted = false;
         }
         onPositionChanged: drag => drag.accept(Qt.CopyAction)
         onDropped: drop => {
-            if (page.homeState.ON_DropSpreadsheets(drop.urls))
+            if (page.homeState.ON_DropSpreadsheets(drop.getDataAsArrayBuffer("text/uri-list"),
+                                                   drop.urls))
                 drop.accept(Qt.CopyAction);
         }
     }

@@ -57,14 +57,14 @@ void MyHomePageState::ON_SelectSpreadsheet()
         });
 }
 
-bool MyHomePageState::acceptsDrop(const QList<QUrl> &urls) const
+bool MyHomePageState::acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls) const
 {
-    return !droppedSpreadsheetPaths(urls, supportedExtensions()).isEmpty();
+    return !droppedSpreadsheetPaths(uriList, urls, supportedExtensions()).isEmpty();
 }
 
-bool MyHomePageState::ON_DropSpreadsheets(const QList<QUrl> &urls)
+bool MyHomePageState::ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls)
 {
-    const QStringList paths = droppedSpreadsheetPaths(urls, supportedExtensions());
+    const QStringList paths = droppedSpreadsheetPaths(uriList, urls, supportedExtensions());
     if (paths.isEmpty())
         return false;
     select(paths);

@@ -31,11 +31,12 @@ public:
     // Returns at once: the choice arrives later, and every press makes a choice of its own.
     Q_INVOKABLE void ON_SelectSpreadsheet();
 
-    // Whether a drag of these items would be taken: only existing local spreadsheet files.
-    Q_INVOKABLE bool acceptsDrop(const QList<QUrl> &urls) const;
+    // Whether a drag of these items would be taken: only existing local spreadsheet files. The
+    // items are the drag's text/uri-list bytes, or its URLs where it has no such bytes.
+    Q_INVOKABLE bool acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls) const;
     // A taken drop is a selection like one made in the dialog; any other drop changes nothing.
     // Returns whether it was taken.
-    Q_INVOKABLE bool ON_DropSpreadsheets(const QList<QUrl> &urls);
+    Q_INVOKABLE bool ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls);
 
     static FileTypeGroup spreadsheetFileTypeGroup();
 

@@ -1,32 +1,40 @@
 #include "spreadsheetdrop.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <algorithm>
+#include "fileuri.h"
 
 namespace {
 
-bool hasExtension(const QString &path, const QStringList &extensions)
+// The URIs of a text/uri-list: one a line, lines that begin with '#' are comments.
+QList<QByteArray> urisOf(QByteArray uriList)
 {
-    return std::any_of(extensions.cbegin(), extensions.cend(), [&](const QString &extension) {
-        return path.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive);
-    });
+    if (uriList.endsWith('\0'))
+        uriList.chop(1); // some sources end the list as a C string
+    QList<QByteArray> uris;
+    for (const QByteArray &line : uriList.split('\n')) {
+        const QByteArray uri = line.trimmed();
+        if (!uri.isEmpty() && !uri.startsWith('#'))
+            uris.append(uri);
+    }
+    return uris;
 }
 
 } // namespace
 
-QStringList droppedSpreadsheetPaths(const QList<QUrl> &urls, const QStringList &extensions)
+QStringList droppedSpreadsheetPaths(const QByteArray &uriList, const QList<QUrl> &urls,
+                                    const QStringList &extensions)
 {
+    QList<QByteArray> uris = urisOf(uriList);
+    if (uriList.isEmpty()) {
+        for (const QUrl &url : urls)
+            uris.append(url.toEncoded());
+    }
     QStringList paths;
-    paths.reserve(urls.size());
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
+    paths.reserve(uris.size());
+    for (const QByteArray &uri : uris) {
+        const UriFile file = fileOfUri(uri, extensions);
+        if (file.path.isEmpty())
             return {};
-        const QString path = url.toLocalFile();
-        if (!hasExtension(path, extensions) || !QFileInfo(path).isFile())
-            return {};
-        paths.append(QDir::toNativeSeparators(path));
+        paths.append(file.path);
     }
     return paths;
 }

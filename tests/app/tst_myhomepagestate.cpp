@@ -162,19 +162,19 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(bool, taken);
         QTemporaryDir folder;
-        QList<QUrl> urls;
+        QByteArray uriList;
         QStringList paths;
         for (const QString &name : names) {
             QFile file(folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            urls.append(QUrl::fromLocalFile(file.fileName()));
+            uriList += QUrl::fromLocalFile(file.fileName()).toEncoded() + "\r\n";
             paths.append(QDir::toNativeSeparators(file.fileName()));
         }
         _state->controller()->setText(QStringLiteral("getypt"));
 
-        QCOMPARE(_state->acceptsDrop(urls), taken);
+        QCOMPARE(_state->acceptsDrop(uriList, {}), taken);
         LogCapture log;
-        _state->ON_DropSpreadsheets(urls);
+        _state->ON_DropSpreadsheets(uriList, {});
 
         if (taken) {
             const QString forms = QStringLiteral("File: '%1', File: '%2'").arg(paths[0], paths[1]);

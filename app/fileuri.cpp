@@ -1,0 +1,109 @@
+#include "fileuri.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<QByteArray> percentDecoded(QByteArrayView encoded)
+{
+    QByteArray bytes;
+    bytes.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (encoded.at(i) != '%') {
+            bytes.append(encoded.at(i));
+            continue;
+        }
+        const int high = i + 2 < encoded.size() ? hexValue(encoded.at(i + 1)) : -1;
+        const int low = high >= 0 ? hexValue(encoded.at(i + 2)) : -1;
+        if (low < 0)
+            return std::nullopt;
+        bytes.append(char(high * 16 + low));
+        i += 2;
+    }
+    return bytes;
+}
+
+bool hasDotSegment(QByteArrayView path)
+{
+    for (const QByteArray &segment : QByteArray(path.data(), path.size()).split('/')) {
+        if (segment == "." || segment == "..")
+            return true;
+    }
+    return false;
+}
+
+bool hasExtension(const QString &path, const QStringList &extensions)
+{
+    return std::any_of(extensions.cbegin(), extensions.cend(), [&](const QString &extension) {
+        return path.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive);
+    });
+}
+
+UriFile refused(const char *why)
+{
+    return { QString(), QString::fromLatin1(why) };
+}
+
+} // namespace
+
+UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
+{
+    constexpr QByteArrayView scheme("file:");
+    if (uri.size() < scheme.size()
+        || QByteArray(uri.data(), scheme.size()).toLower() != scheme.toByteArray())
+        return refused("it is not a file URI");
+    QByteArrayView rest = uri.sliced(scheme.size());
+    if (rest.contains('?') || rest.contains('#'))
+        return refused("it has a query or a fragment");
+
+    QByteArray host;
+    if (rest.startsWith("//")) {
+        rest = rest.sliced(2);
+        const qsizetype slash = rest.indexOf('/');
+        host = QByteArray(rest.data(), slash < 0 ? rest.size() : slash).toLower();
+        rest = slash < 0 ? QByteArrayView() : rest.sliced(slash);
+    }
+    if (!rest.startsWith('/'))
+        return refused("it names no absolute path");
+    const std::optional<QByteArray> bytes = percentDecoded(rest);
+    if (!bytes)
+        return refused("it holds a % that starts no escape");
+    if (bytes->contains('\0'))
+        return refused("its name holds a NUL byte");
+    if (hasDotSegment(*bytes))
+        return refused("its path holds . or .. segments");
+
+    // File names are UTF-8 on every platform Qt 6 knows, and a name that does not decode exactly
+    // would name another file.
+    QString path = QString::fromUtf8(*bytes);
+    if (path.toUtf8() != *bytes)
+        return refused("its name is not valid UTF-8");
+#ifdef Q_OS_WIN
+    if (!host.isEmpty() && host != "localhost")
+        path.prepend(QLatin1String("//") + QString::fromUtf8(host)); // a share of that host
+    else if (path.size() >= 3 && path.at(2) == u':')
+        path.remove(0, 1); // /C:/x
+#else
+    if (!host.isEmpty() && host != "localhost")
+        return refused("it names a file on another host");
+#endif
+    const QFileInfo file(path);
+    if (!hasExtension(path, extensions) || !file.isFile())
+        return refused("it is not an existing file of the accepted types");
+    return { QDir::toNativeSeparators(path), QString() };
+}
