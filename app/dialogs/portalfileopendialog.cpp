@@ -2,30 +2,41 @@
 
 #include "dialogwords.h"
 #include "filepatterns.h"
+#include "fileuri.h"
+#include "logtext.h"
 #include "parentwindow.h"
 #include "portalfilter.h"
 #include "startfolder.h"
 #include "waylandwindowexport.h"
 #include "windowinputblock.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QUrl>
+#include <QLoggingCategory>
 #include <QWindow>
 
-#include <algorithm>
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcPortal, "brenvo.pakbon.dialog.portal")
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString fileChooser = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString responseSignal = QStringLiteral("Response");
+
+// The portal's words, which may hold anything, as the log may show them.
+QString errorText(const QDBusMessage &error)
+{
+    return visibleInLog(error.errorName()) + QLatin1String(": ")
+        + visibleInLog(error.errorMessage());
+}
 
 } // namespace
 
@@ -35,10 +46,6 @@ PortalFileOpenDialog::PortalFileOpenDialog(QObject *parent)
                    QDBusServiceWatcher::WatchForUnregistration)
 {
     connect(&_portalWatch, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-        if (!_failed)
-            return;
-        const Failed fail = _failed;
-        finish();
         fail(QStringLiteral("the desktop portal went away while its dialog was open"));
     });
 }
@@ -46,7 +53,7 @@ PortalFileOpenDialog::PortalFileOpenDialog(QObject *parent)
 PortalFileOpenDialog::~PortalFileOpenDialog()
 {
     // Closing the request closes the portal's dialog with us.
-    if (!_requestPath.isEmpty()) {
+    if (_pending != 0) {
         QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
             portalService, _requestPath, requestInterface, QStringLiteral("Close")));
     }
@@ -100,23 +107,11 @@ QString PortalFileOpenDialog::requestPath(const QString &uniqueBusName, const QS
     return portalPath + QLatin1String("/request/") + sender + QLatin1Char('/') + token;
 }
 
-QStringList PortalFileOpenDialog::pathsOf(const QVariantMap &results)
-{
-    QStringList paths;
-    const QStringList uris = results.value(QStringLiteral("uris")).toStringList();
-    for (const QString &uri : uris) {
-        const QUrl url(uri);
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
-    return paths;
-}
-
 void PortalFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed failed)
 {
     // The window waits for the open dialog, so a second request chooses nothing; failing it
     // would give up the portal for good.
-    if (_chosen) {
+    if (_pending != 0) {
         chosen({});
         return;
     }
@@ -129,62 +124,141 @@ void PortalFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Faile
     _export = std::make_unique<WaylandWindowExport>(window);
     const QString parent = parentHandle(QGuiApplication::platformName(),
                                         window ? quintptr(window->winId()) : 0, _export->handle());
-    const QString token = QStringLiteral("brenvo%1").arg(++_requests);
+    const uint request = ++_requests;
+    const QString token = QStringLiteral("brenvo%1").arg(request);
 
+    _pending = request;
+    _replied = false;
     _chosen = std::move(chosen);
     _failed = std::move(failed);
+    _extensions = group.extensions;
     _block = std::make_unique<WindowInputBlock>(window);
+    // Queued: the block goes with the request, and Escape comes from inside its filter.
+    connect(
+        _block.get(), &WindowInputBlock::escapePressed, this,
+        [this, request] {
+            if (request == _pending)
+                onEscape();
+        },
+        Qt::QueuedConnection);
     // Listen before asking, so that no answer can come before we listen.
     listenAt(requestPath(bus.baseService(), token));
 
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, fileChooser,
                                                        QStringLiteral("OpenFile"));
     call << parent << dialogTitle() << openFileOptions(group, startFolder(_lastFolder), token);
+    // A portal that never replies ends the request at Qt D-Bus's reply timeout.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *w;
-        if (reply.isError()) {
-            const Failed fail = _failed;
-            finish();
-            fail(reply.error().message());
-        } else if (reply.value().path() != _requestPath) {
-            listenAt(reply.value().path()); // a portal older than 0.9 names its own
-        }
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, request](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                onOpenFileReply(request, w->reply());
+            });
+}
+
+void PortalFileOpenDialog::onOpenFileReply(uint request, const QDBusMessage &reply)
+{
+    if (request != _pending)
+        return; // the request ended before its reply came
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        fail(QStringLiteral("the desktop portal refused the dialog: ") + errorText(reply));
+        return;
+    }
+    const QList<QVariant> arguments = reply.arguments();
+    if (reply.signature() != QLatin1String("o")) {
+        fail(QStringLiteral("the desktop portal replied with the signature ")
+             + visibleInLog(reply.signature()));
+        return;
+    }
+    _replied = true;
+    const QString path = qvariant_cast<QDBusObjectPath>(arguments.constFirst()).path();
+    if (path != _requestPath)
+        listenAt(path); // a portal older than 0.9 names its own
 }
 
 void PortalFileOpenDialog::listenAt(const QString &path)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!_requestPath.isEmpty())
-        bus.disconnect(portalService, _requestPath, requestInterface, QStringLiteral("Response"),
-                       this, SLOT(onResponse(uint, QVariantMap)));
+        bus.disconnect(portalService, _requestPath, requestInterface, responseSignal, this,
+                       SLOT(onResponse(QDBusMessage)));
     _requestPath = path;
-    bus.connect(portalService, _requestPath, requestInterface, QStringLiteral("Response"), this,
-                SLOT(onResponse(uint, QVariantMap)));
+    bus.connect(portalService, _requestPath, requestInterface, responseSignal, this,
+                SLOT(onResponse(QDBusMessage)));
 }
 
-void PortalFileOpenDialog::onResponse(uint response, const QVariantMap &results)
+void PortalFileOpenDialog::onResponse(const QDBusMessage &response)
 {
-    const Chosen chosen = _chosen;
-    finish();
+    // Signals already queued when the request ended still arrive, and so do repeated ones.
+    if (_pending == 0 || response.path() != _requestPath)
+        return;
+    const QList<QVariant> arguments = response.arguments();
+    if (response.signature() != QLatin1String("ua{sv}")) {
+        fail(QStringLiteral("the desktop portal answered with the signature ")
+             + visibleInLog(response.signature()));
+        return;
+    }
     // 0: chosen; 1: cancelled; 2: ended otherwise, which is how GTK's dialog reports Escape.
-    QStringList paths = response == 0 ? pathsOf(results) : QStringList();
-    // A name that is not valid in the file-name encoding comes back changed: not the chosen file.
-    paths.erase(std::remove_if(paths.begin(), paths.end(),
-                               [](const QString &path) { return !QFileInfo::exists(path); }),
-                paths.end());
+    if (arguments.constFirst().toUInt() != 0) {
+        choose({});
+        return;
+    }
+    const QVariantMap results = qdbus_cast<QVariantMap>(arguments.at(1));
+    const QVariant uris = results.value(QStringLiteral("uris"), QStringList());
+    if (uris.metaType() != QMetaType::fromType<QStringList>()) {
+        fail(QStringLiteral("the desktop portal answered with uris that are no list of strings"));
+        return;
+    }
+    choose(uris.toStringList());
+}
+
+void PortalFileOpenDialog::onEscape()
+{
+    // Before the reply the portal may still be opening its dialog, and the reply's timeout
+    // ends the wait; after it, a portal that never answers would keep the window for good.
+    if (!_replied)
+        return;
+    QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+        portalService, _requestPath, requestInterface, QStringLiteral("Close")));
+    choose({});
+}
+
+void PortalFileOpenDialog::choose(const QStringList &uris)
+{
+    if (_pending == 0)
+        return;
+    QStringList paths;
+    for (const QString &uri : uris) {
+        const UriFile file = fileOfUri(uri.toUtf8(), _extensions);
+        if (file.path.isEmpty()) {
+            qCWarning(lcPortal).noquote() << "The desktop portal's answer" << visibleInLog(uri)
+                                          << "is left out:" << file.refusal;
+        } else {
+            paths.append(file.path);
+        }
+    }
     if (!paths.isEmpty())
         _lastFolder = QFileInfo(paths.constFirst()).absolutePath();
+    const Chosen chosen = std::move(_chosen);
+    finish();
     chosen(paths);
+}
+
+void PortalFileOpenDialog::fail(const QString &reason)
+{
+    if (_pending == 0)
+        return;
+    const Failed failed = std::move(_failed);
+    finish();
+    failed(reason);
 }
 
 void PortalFileOpenDialog::finish()
 {
     QDBusConnection::sessionBus().disconnect(portalService, _requestPath, requestInterface,
-                                             QStringLiteral("Response"), this,
-                                             SLOT(onResponse(uint, QVariantMap)));
+                                             responseSignal, this, SLOT(onResponse(QDBusMessage)));
+    _pending = 0;
+    _replied = false;
     _requestPath.clear();
     _chosen = nullptr;
     _failed = nullptr;

@@ -10,12 +10,15 @@
 
 #include <memory>
 
+class QDBusMessage;
 class WaylandWindowExport;
 class WindowInputBlock;
 
 // The desktop's own open dialog through the desktop portal's FileChooser (org.freedesktop.portal
 // over the session bus): GNOME's, GTK's or KDE's dialog, drawn by the portal and attached to our
 // window on X11 and on Wayland. One dialog at a time: a request while it is open chooses nothing.
+// Whatever the portal answers, and in whatever order, a request ends once: the first answer,
+// error or loss of the portal ends it and whatever follows is ignored.
 class PortalFileOpenDialog final : public QObject, public FileOpenDialog
 {
     Q_OBJECT
@@ -35,17 +38,26 @@ public:
     static QString parentHandle(const QString &platformName, quintptr x11Window,
                                 const QString &waylandHandle);
     static QString requestPath(const QString &uniqueBusName, const QString &token);
-    static QStringList pathsOf(const QVariantMap &results);
 
 private slots:
-    void onResponse(uint response, const QVariantMap &results);
+    // Takes every Response on the request's path, whatever its signature, so that a malformed
+    // one ends the request too.
+    void onResponse(const QDBusMessage &response);
 
 private:
+    void onOpenFileReply(uint request, const QDBusMessage &reply);
+    void onEscape();
     void listenAt(const QString &path);
+    void choose(const QStringList &uris);
+    void fail(const QString &reason);
     void finish();
 
     Chosen _chosen;
     Failed _failed;
+    QStringList _extensions;
+    // The request that is open, 0 for none; each request has a number of its own.
+    uint _pending = 0;
+    bool _replied = false;
     QString _requestPath;
     QString _lastFolder;
     std::unique_ptr<WaylandWindowExport> _export;

@@ -1,6 +1,6 @@
 #include "windowinputblock.h"
 
-#include <QEvent>
+#include <QKeyEvent>
 
 WindowInputBlock::WindowInputBlock(QWindow *window)
     : _window(window)
@@ -18,11 +18,14 @@ WindowInputBlock::~WindowInputBlock()
 bool WindowInputBlock::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            emit escapePressed();
+        return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::TouchBegin:

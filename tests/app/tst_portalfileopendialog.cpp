@@ -86,27 +86,6 @@ private slots:
             PortalFileOpenDialog::requestPath(QStringLiteral(":1.42"), QStringLiteral("brenvo3")),
             QStringLiteral("/org/freedesktop/portal/desktop/request/1_42/brenvo3"));
     }
-
-    void chosenUrisBecomeExactPaths_data()
-    {
-        QTest::addColumn<QStringList>("uris");
-        QTest::addColumn<QStringList>("expected");
-
-        QTest::newRow("escaped characters")
-            << QStringList { "file:///tmp/Jan,%20Piet's%20%231%20100%25.xlsx",
-                             "file:///tmp/caf%C3%A9.ods" }
-            << QStringList { "/tmp/Jan, Piet's #1 100%.xlsx", "/tmp/café.ods" };
-        QTest::newRow("order kept") << QStringList { "file:///b.csv", "file:///a.csv" }
-                                    << QStringList { "/b.csv", "/a.csv" };
-        QTest::newRow("no local file")
-            << QStringList { "https://example.invalid/x.csv" } << QStringList();
-    }
-    void chosenUrisBecomeExactPaths()
-    {
-        QFETCH(QStringList, uris);
-        QFETCH(QStringList, expected);
-        QCOMPARE(PortalFileOpenDialog::pathsOf({ { QStringLiteral("uris"), uris } }), expected);
-    }
 };
 
 QTEST_APPLESS_MAIN(TestPortalFileOpenDialog)
