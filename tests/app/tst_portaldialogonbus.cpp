@@ -1,8 +1,10 @@
+#include "logcapture.h"
+#include "urinamecases.h"
+
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QKeyEvent>
@@ -12,8 +14,11 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <hiddencharacters.h>
+#include <logtext.h>
 #include <portalfileopendialog.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -21,9 +26,35 @@ namespace {
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString markerPath = QStringLiteral("/brenvo/test");
+const QString markerInterface = QStringLiteral("nl.brenvo.Test");
 
-// The desktop portal as the program meets it: it takes OpenFile and answers it later, as a
-// Response on the request's path, when the test says so.
+// What the portal does once it is asked for a dialog, step by step, in every order and form
+// that D-Bus lets a portal answer in.
+enum class Step {
+    Reply, // replies to OpenFile with the request's path
+    ReplyWithItsOwnPath, // replies with a path of its own, as portals before 0.9 do
+    ReplyWithError, // replies to OpenFile with an error
+    ReplyWithHostileError, // an error whose message holds ESC, OSC, a newline and U+202E
+    Answer, // sends Response 0 with the row's URIs where the reply said
+    Cancel, // Response 1
+    EndOtherwise, // Response 2, which is how GTK's dialog reports Escape
+    EndWithCode7, // a code that no portal version defines
+    AnswerOnAnotherPath, // Response 0 on a path that is not the request's
+    AnswerWithSignatureU, // Response with a code only
+    AnswerWithSignatureSASV, // Response with a string for the code
+    AnswerWithSignatureIASV, // Response with a signed code
+    AnswerWithUrisAsBytes, // Response 0 with "uris" as bytes instead of strings
+    AnswerWithUrisAsString, // Response 0 with "uris" as one string
+    Leave, // the portal's name leaves the bus
+    PressEscape, // the user presses Escape in the waiting window
+};
+
+enum class Outcome { Chosen, Cancelled, Failed };
+
+// The desktop portal as the program meets it: it takes OpenFile and Close and does what the
+// test tells it to, when the test says so.
 class FakePortal final : public QDBusVirtualObject
 {
 public:
@@ -35,24 +66,44 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.member() == QLatin1String("Close")) {
+            closed = message.path();
+            connection.send(message.createReply());
+            return true;
+        }
         if (message.member() != QLatin1String("OpenFile"))
             return false;
+        message.setDelayedReply(true);
         const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().at(2));
         request = PortalFileOpenDialog::requestPath(
             message.service(), options.value(QStringLiteral("handle_token")).toString());
-        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        answerPath = request;
+        openFile = message;
         return true;
     }
 
-    void respond(uint code, const QStringList &uris)
+    void reply(const QString &path) { _bus.send(openFile.createReply(QDBusObjectPath(path))); }
+    void replyWithError(const QString &message)
     {
-        QDBusMessage response = QDBusMessage::createSignal(
-            request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-        response << code << QVariantMap { { QStringLiteral("uris"), uris } };
-        _bus.send(response);
+        _bus.send(openFile.createErrorReply(QStringLiteral("org.example.Evil"), message));
     }
 
+    void respond(const QString &path, const QVariantList &arguments)
+    {
+        QDBusMessage response
+            = QDBusMessage::createSignal(path, requestInterface, QStringLiteral("Response"));
+        response.setArguments(arguments);
+        _bus.send(response);
+    }
+    void respond(uint code, const QVariant &uris)
+    {
+        respond(answerPath, { code, QVariantMap { { QStringLiteral("uris"), uris } } });
+    }
+
+    QDBusMessage openFile;
     QString request;
+    QString answerPath;
+    QString closed;
 
 private:
     QDBusConnection _bus;
@@ -68,7 +119,16 @@ protected:
     void keyPressEvent(QKeyEvent *) override { ++keys; }
 };
 
+bool holdsHidden(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return HiddenCharacters::isHidden(c.unicode()); });
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Outcome)
 
 // The portal's dialog against a portal of the test's own, on a session bus of its own.
 class TestPortalDialogOnBus : public QObject
@@ -81,17 +141,27 @@ private:
     std::unique_ptr<FakePortal> _portal;
     std::unique_ptr<KeyCountingWindow> _window;
     std::unique_ptr<PortalFileOpenDialog> _dialog;
-    std::optional<QStringList> _chosen;
+    QTemporaryDir _folder;
+    QList<Outcome> _outcomes;
+    QStringList _chosen;
     QString _failure;
+    int _markers = 0;
 
     void open()
     {
-        _chosen.reset();
+        _outcomes.clear();
+        _chosen.clear();
         _failure.clear();
         _dialog->open(
             { QStringLiteral("Spreadsheets (csv)"), { QStringLiteral("csv") } },
-            [this](const QStringList &paths) { _chosen = paths; },
-            [this](const QString &reason) { _failure = reason; });
+            [this](const QStringList &paths) {
+                _outcomes.append(paths.isEmpty() ? Outcome::Cancelled : Outcome::Chosen);
+                _chosen = paths;
+            },
+            [this](const QString &reason) {
+                _outcomes.append(Outcome::Failed);
+                _failure = reason;
+            });
     }
 
     bool windowTakesKeys()
@@ -101,9 +171,88 @@ private:
         return _window->keys > before;
     }
 
+    // Everything the portal sent before this has reached the dialog once this returns true:
+    // one sender's messages arrive in the order they were sent.
+    bool allSentHasArrived()
+    {
+        const int expected = _markers + 1;
+        _portalSide->send(
+            QDBusMessage::createSignal(markerPath, markerInterface, QStringLiteral("Marker")));
+        if (!QTest::qWaitFor([&] { return _markers >= expected; }, 10000))
+            return false;
+        // And the bus has taken what the dialog asked of it on the way, such as to listen on
+        // another path: it answers each connection in order.
+        const QDBusMessage ping = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        return QDBusConnection::sessionBus().call(ping).type() == QDBusMessage::ReplyMessage;
+    }
+
+    QString uriOf(const QString &name) const
+    {
+        return QUrl::fromLocalFile(_folder.filePath(name)).toString(QUrl::FullyEncoded);
+    }
+
+    void run(Step step, const QVariant &uris)
+    {
+        switch (step) {
+        case Step::Reply:
+            return _portal->reply(_portal->request);
+        case Step::ReplyWithItsOwnPath:
+            _portal->answerPath = portalPath + QLatin1String("/request/old/7");
+            _portal->reply(_portal->answerPath);
+            // A portal answers once the user has chosen, long after its reply.
+            QVERIFY(allSentHasArrived());
+            return;
+        case Step::ReplyWithError:
+            return _portal->replyWithError(QStringLiteral("no dialog today"));
+        case Step::ReplyWithHostileError:
+            return _portal->replyWithError(
+                QStringLiteral("\x1b]0;owned\a\x1b[31m\n[File: '/etc/shadow']\u202e"));
+        case Step::Answer:
+            return _portal->respond(0, uris);
+        case Step::Cancel:
+            return _portal->respond(1, uris);
+        case Step::EndOtherwise:
+            return _portal->respond(2, uris);
+        case Step::EndWithCode7:
+            return _portal->respond(7, uris);
+        case Step::AnswerOnAnotherPath:
+            return _portal->respond(portalPath + QLatin1String("/request/other/1"),
+                                    { 0u, QVariantMap { { QStringLiteral("uris"), uris } } });
+        case Step::AnswerWithSignatureU:
+            return _portal->respond(_portal->answerPath, { 0u });
+        case Step::AnswerWithSignatureSASV:
+            return _portal->respond(_portal->answerPath,
+                                    { QStringLiteral("0"), QVariantMap { { "uris", uris } } });
+        case Step::AnswerWithSignatureIASV:
+            return _portal->respond(_portal->answerPath, { 0, QVariantMap { { "uris", uris } } });
+        case Step::AnswerWithUrisAsBytes:
+            return _portal->respond(0, uris.toStringList().join(u'\n').toUtf8());
+        case Step::AnswerWithUrisAsString:
+            return _portal->respond(0, uris.toStringList().join(u'\n'));
+        case Step::Leave:
+            _portalSide->unregisterService(portalService);
+            return;
+        case Step::PressEscape:
+            // Escape means something only once the reply is in.
+            QVERIFY(allSentHasArrived());
+            QTest::keyClick(_window.get(), Qt::Key_Escape);
+            return;
+        }
+    }
+
+public slots:
+    void onMarker() { ++_markers; }
+
 private slots:
     void initTestCase()
     {
+        QVERIFY(_folder.isValid());
+        for (const char *name : { "b.csv", "a, b's.csv" })
+            QVERIFY(QFile(_folder.filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly));
+        QVERIFY(UriNameCases::makeFiles(_folder.path()));
+
         _bus.start(QStringLiteral("dbus-daemon"),
                    { "--session", "--nofork", "--nopidfile", "--print-address=1" });
         if (!_bus.waitForStarted(5000))
@@ -114,10 +263,14 @@ private slots:
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         _portalSide = QDBusConnection::connectToBus(address, QStringLiteral("portal"));
         QVERIFY2(_portalSide->isConnected(), "The portal's side should reach the bus.");
+        QVERIFY(QDBusConnection::sessionBus().connect(QString(), markerPath, markerInterface,
+                                                      QStringLiteral("Marker"), this,
+                                                      SLOT(onMarker())));
     }
 
     void cleanupTestCase()
     {
+        UriNameCases::removeFiles(_folder.path());
         _portalSide.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
         _bus.kill();
@@ -127,7 +280,8 @@ private slots:
     void init()
     {
         _portal = std::make_unique<FakePortal>(*_portalSide);
-        QVERIFY(_portalSide->registerVirtualObject(portalPath, _portal.get()));
+        QVERIFY(_portalSide->registerVirtualObject(portalPath, _portal.get(),
+                                                   QDBusConnection::SubPath));
         QVERIFY(_portalSide->registerService(portalService));
         _window = std::make_unique<KeyCountingWindow>();
         _window->show();
@@ -141,62 +295,134 @@ private slots:
         _dialog.reset();
         _window.reset();
         _portalSide->unregisterService(portalService);
-        _portalSide->unregisterObject(portalPath);
+        _portalSide->unregisterObject(portalPath, QDBusConnection::UnregisterTree);
         _portal.reset();
     }
 
-    void answersAsThePortalDoes_data()
+    void endsEveryRequestOnceAndGivesTheWindowBack_data()
     {
-        QTest::addColumn<uint>("code");
-        QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<Outcome>("outcome");
 
-        QTest::newRow("chosen") << 0u << QStringList { "b.csv", "a, b's.csv" }
-                                << QStringList { "b.csv", "a, b's.csv" };
-        QTest::newRow("cancelled") << 1u << QStringList { "b.csv" } << QStringList();
+        using S = Step;
+        using O = Outcome;
+        QTest::newRow("chosen") << QList<S> { S::Reply, S::Answer } << O::Chosen;
+        QTest::newRow("cancelled") << QList<S> { S::Reply, S::Cancel } << O::Cancelled;
         QTest::newRow("ended otherwise, as GTK's Escape")
-            << 2u << QStringList { "b.csv" } << QStringList();
-        QTest::newRow("a name that cannot be found is not chosen")
-            << 0u << QStringList { "gone.csv", "b.csv" } << QStringList { "b.csv" };
+            << QList<S> { S::Reply, S::EndOtherwise } << O::Cancelled;
+        QTest::newRow("an unknown code") << QList<S> { S::Reply, S::EndWithCode7 } << O::Cancelled;
+        QTest::newRow("answered twice") << QList<S> { S::Reply, S::Answer, S::Answer } << O::Chosen;
+        QTest::newRow("answered, then cancelled")
+            << QList<S> { S::Reply, S::Answer, S::Cancel } << O::Chosen;
+        QTest::newRow("answered before the reply, and again after it")
+            << QList<S> { S::Answer, S::Reply, S::Answer } << O::Chosen;
+        QTest::newRow("answered, then an error reply")
+            << QList<S> { S::Answer, S::ReplyWithError } << O::Chosen;
+        QTest::newRow("a reply naming a request path of the portal's own")
+            << QList<S> { S::ReplyWithItsOwnPath, S::Answer } << O::Chosen;
+        QTest::newRow("an answer on another path is not ours")
+            << QList<S> { S::Reply, S::AnswerOnAnotherPath, S::Cancel } << O::Cancelled;
+        QTest::newRow("an error reply") << QList<S> { S::ReplyWithError } << O::Failed;
+        QTest::newRow("an error reply, then an answer")
+            << QList<S> { S::ReplyWithError, S::Answer } << O::Failed;
+        QTest::newRow("an error holding terminal controls")
+            << QList<S> { S::ReplyWithHostileError } << O::Failed;
+        QTest::newRow("a Response of signature u")
+            << QList<S> { S::Reply, S::AnswerWithSignatureU, S::Answer } << O::Failed;
+        QTest::newRow("a Response of signature sa{sv}")
+            << QList<S> { S::Reply, S::AnswerWithSignatureSASV } << O::Failed;
+        QTest::newRow("a Response of signature ia{sv}")
+            << QList<S> { S::Reply, S::AnswerWithSignatureIASV } << O::Failed;
+        QTest::newRow("uris as bytes")
+            << QList<S> { S::Reply, S::AnswerWithUrisAsBytes } << O::Failed;
+        QTest::newRow("uris as one string")
+            << QList<S> { S::Reply, S::AnswerWithUrisAsString } << O::Failed;
+        QTest::newRow("gone before replying") << QList<S> { S::Leave } << O::Failed;
+        QTest::newRow("gone while its dialog is open")
+            << QList<S> { S::Reply, S::Leave } << O::Failed;
+        QTest::newRow("gone after answering, then an error reply")
+            << QList<S> { S::Answer, S::Leave } << O::Chosen;
+        QTest::newRow("replied, never answers: Escape gives up")
+            << QList<S> { S::Reply, S::PressEscape } << O::Cancelled;
+        QTest::newRow("Escape, then a late answer")
+            << QList<S> { S::Reply, S::PressEscape, S::Answer } << O::Cancelled;
+        QTest::newRow("no reply at all: Qt D-Bus's reply timeout") << QList<S> {} << O::Failed;
     }
 
-    void answersAsThePortalDoes()
+    void endsEveryRequestOnceAndGivesTheWindowBack()
     {
-        QFETCH(uint, code);
-        QFETCH(QStringList, names);
-        QFETCH(QStringList, chosen);
-        QTemporaryDir folder;
-        QStringList uris;
-        for (const QString &name : names) {
-            if (name != QLatin1String("gone.csv"))
-                QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
-            uris.append(QUrl::fromLocalFile(folder.filePath(name)).toString());
-        }
+        QFETCH(QList<Step>, steps);
+        QFETCH(Outcome, outcome);
+        const QVariant uris = QStringList { uriOf("b.csv"), uriOf("a, b's.csv") };
+        LogCapture log;
 
         open();
         QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
         QVERIFY2(!windowTakesKeys(), "The window should wait while the portal's dialog is open.");
-        _portal->respond(code, uris);
+        for (const Step step : steps) {
+            run(step, uris);
+            if (QTest::currentTestFailed())
+                return;
+        }
 
-        QTRY_VERIFY2(_chosen.has_value(), "The portal's answer should be passed on.");
-        QStringList expected;
-        for (const QString &name : chosen)
-            expected.append(folder.filePath(name));
-        QCOMPARE(*_chosen, expected);
-        QVERIFY2(_failure.isEmpty(), "An answer should not be a failure.");
-        QVERIFY2(windowTakesKeys(), "The window should take keys again after the answer.");
+        // Qt D-Bus gives up on a reply after 25 s.
+        QTRY_VERIFY2_WITH_TIMEOUT(!_outcomes.isEmpty(), "The request should end.", 40000);
+        QVERIFY2(steps.contains(Step::Leave) || allSentHasArrived(),
+                 "Whatever the portal sent should have arrived.");
+        QCOMPARE(_outcomes, QList<Outcome> { outcome });
+        if (outcome == Outcome::Chosen)
+            QCOMPARE(_chosen,
+                     QStringList({ _folder.filePath("b.csv"), _folder.filePath("a, b's.csv") }));
+        QVERIFY2(windowTakesKeys(), "The window should take keys again.");
+        if (steps.contains(Step::PressEscape))
+            QTRY_COMPARE(_portal->closed, _portal->request);
+        for (const LogCapture::Message &message : log.messages) {
+            QVERIFY2(!holdsHidden(message.text),
+                     qPrintable("Nothing should be written raw: " + visibleInLog(message.text)));
+        }
+        QVERIFY2(!holdsHidden(_failure),
+                 qPrintable("The reason should be written visibly: " + visibleInLog(_failure)));
     }
 
-    void portalGoneWhileOpenIsAFailureAndFreesTheWindow()
+    void escapeBeforeTheReplyWaitsForIt()
     {
         open();
         QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        _portal->reply(_portal->request);
+        _portal->respond(0, QStringList { uriOf("b.csv") });
+        QTRY_COMPARE(_outcomes, QList<Outcome> { Outcome::Chosen });
+        QVERIFY2(_portal->closed.isEmpty(),
+                 "Escape before the reply should not close a dialog that is still opening.");
+    }
 
-        _portalSide->unregisterService(portalService);
+    void leavesOutWhatIsNotExactlyTheChosenFile_data() { UriNameCases::addRows(_folder.path()); }
 
-        QTRY_VERIFY2(!_failure.isEmpty(), "A portal that goes away should be a failure.");
-        QVERIFY2(!_chosen.has_value(), "Nothing should be chosen.");
-        QVERIFY2(windowTakesKeys(), "The window should not stay blocked.");
+    void leavesOutWhatIsNotExactlyTheChosenFile()
+    {
+        QFETCH(QByteArray, uri);
+        QFETCH(QString, chosen);
+        LogCapture log;
+
+        open();
+        QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
+        _portal->reply(_portal->request);
+        _portal->respond(0, QStringList { QString::fromUtf8(uri), uriOf("b.csv") });
+
+        QTRY_VERIFY2(!_outcomes.isEmpty(), "The answer should end the request.");
+        QStringList expected { _folder.filePath("b.csv") };
+        if (!chosen.isEmpty())
+            expected.prepend(chosen);
+        QCOMPARE(_chosen, expected);
+        const QStringList warnings = log.texts(QtWarningMsg);
+        if (chosen.isEmpty()) {
+            QVERIFY2(
+                warnings.size() == 1 && warnings.constFirst().contains(QString::fromUtf8(uri)),
+                qPrintable("A name left out should be named in a warning: " + warnings.join(u'|')));
+        } else {
+            QVERIFY2(warnings.isEmpty(),
+                     qPrintable("Nothing should be warned of: " + warnings.join(u'|')));
+        }
     }
 };
 
