@@ -44,7 +44,10 @@ constexpr bool isJoiner(char32_t c)
 // Everything above: what the log never writes as itself.
 inline bool isHidden(char32_t c)
 {
-    return isControl(c) || isLineBreak(c) || isFormat(c);
+    // Below the soft hyphen only controls hide: most names are looked up in no table at all.
+    if (c < 0xad)
+        return isControl(c);
+    return isLineBreak(c) || isFormat(c);
 }
 
 } // namespace HiddenCharacters
