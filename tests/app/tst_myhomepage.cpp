@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <myapploader.h>
 #include <myhomepagestate.h>
@@ -310,6 +311,30 @@ private slots:
         QCOMPARE(log.texts(QtDebugMsg),
                  QStringList { QLatin1Char('[') + expected + QLatin1Char(']') });
         QVERIFY2(!highlight->isVisible(), "The highlight should go after the drop.");
+    }
+
+    void dropIsReadFromTheDragsOwnBytes()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("n\ufffe.csv"));
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        // What a file manager may send, and what Qt's own list of URLs would lose: a comment
+        // line, the host spelled out, and a noncharacter.
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"),
+                     "# from a file manager\r\nfile://localhost"
+                         + QUrl::toPercentEncoding(QDir::fromNativeSeparators(path), "/") + "\r\n");
+        const QPoint centre(_window->width() / 2, _window->height() / 2);
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(_window, &enter);
+        QVERIFY2(enter.isAccepted(), "The drag should be taken.");
+        LogCapture log;
+        QDropEvent dropped(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(_window, &dropped);
+
+        const QString form = QStringLiteral("File: '%1'").arg(QDir::toNativeSeparators(path));
+        QCOMPARE(fieldText(), form);
+        QCOMPARE(log.texts(QtDebugMsg), QStringList { QLatin1Char('[') + form + QLatin1Char(']') });
     }
 
     void holdsEveryEntryOfALargeSelection()
