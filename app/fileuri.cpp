@@ -40,8 +40,12 @@ std::optional<QByteArray> percentDecoded(QByteArrayView encoded)
 
 bool hasDotSegment(QByteArrayView path)
 {
-    for (const QByteArray &segment : QByteArray(path.data(), path.size()).split('/')) {
-        if (segment == "." || segment == "..")
+    const auto endsSegment = [&](qsizetype at) { return at == path.size() || path.at(at) == '/'; };
+    for (qsizetype slash = path.indexOf('/'); slash >= 0; slash = path.indexOf('/', slash + 1)) {
+        const qsizetype dots = path.sliced(slash + 1).startsWith("..") ? 2
+            : path.sliced(slash + 1).startsWith('.')                   ? 1
+                                                                       : 0;
+        if (dots > 0 && endsSegment(slash + 1 + dots))
             return true;
     }
     return false;
@@ -50,7 +54,8 @@ bool hasDotSegment(QByteArrayView path)
 bool hasExtension(const QString &path, const QStringList &extensions)
 {
     return std::any_of(extensions.cbegin(), extensions.cend(), [&](const QString &extension) {
-        return path.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive);
+        const qsizetype dot = path.size() - extension.size() - 1;
+        return dot >= 0 && path.at(dot) == u'.' && path.endsWith(extension, Qt::CaseInsensitive);
     });
 }
 
@@ -64,8 +69,7 @@ UriFile refused(const char *why)
 UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
 {
     constexpr QByteArrayView scheme("file:");
-    if (uri.size() < scheme.size()
-        || QByteArray(uri.data(), scheme.size()).toLower() != scheme.toByteArray())
+    if (uri.size() < scheme.size() || qstrnicmp(uri.data(), scheme.data(), scheme.size()) != 0)
         return refused("it is not a file URI");
     QByteArrayView rest = uri.sliced(scheme.size());
     if (rest.contains('?') || rest.contains('#'))

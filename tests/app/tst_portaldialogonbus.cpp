@@ -396,6 +396,21 @@ private slots:
                  "Escape before the reply should not close a dialog that is still opening.");
     }
 
+    void takesAHundredThousandUrisInOneAnswer()
+    {
+        const QStringList uris(100000, uriOf("b.csv"));
+        open();
+        QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
+        _portal->reply(_portal->request);
+        _portal->respond(0, uris);
+
+        QTRY_VERIFY2_WITH_TIMEOUT(!_outcomes.isEmpty(), "The answer should end the request.",
+                                  60000);
+        QCOMPARE(_outcomes, QList<Outcome> { Outcome::Chosen });
+        QCOMPARE(_chosen.size(), uris.size());
+        QVERIFY2(windowTakesKeys(), "The window should take keys again.");
+    }
+
     void leavesOutWhatIsNotExactlyTheChosenFile_data() { UriNameCases::addRows(_folder.path()); }
 
     void leavesOutWhatIsNotExactlyTheChosenFile()
