@@ -98,6 +98,8 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
     if (path.toUtf8() != *bytes)
         return refused("its name is not valid UTF-8");
 #ifdef Q_OS_WIN
+    if (path.contains(u'\\'))
+        return refused("its path holds a backslash, which Windows reads as a separator");
     if (!host.isEmpty() && host != "localhost")
         path.prepend(QLatin1String("//") + QString::fromUtf8(host)); // a share of that host
     else if (path.size() >= 3 && path.at(2) == u':')
