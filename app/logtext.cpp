@@ -40,8 +40,9 @@ QString escaped(char32_t c)
 
 QString visibleInLog(const QString &text)
 {
+    // Most selections hold nothing to escape: those are handed back without a copy.
     QString result;
-    bool changed = false;
+    qsizetype copied = 0; // text before this is in result
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         char32_t code = c.unicode();
@@ -55,15 +56,17 @@ QString visibleInLog(const QString &text)
             form = QStringLiteral("\\x5c");
         else if (HiddenCharacters::isHidden(code) || (units == 1 && c.isSurrogate()))
             form = escaped(code);
-        if (!form.isNull() && !changed) {
-            // Most selections hold nothing to escape: only those are copied.
-            result = text.left(i);
-            result.reserve(text.size() + 16);
-            changed = true;
+        if (!form.isNull()) {
+            if (result.isNull())
+                result.reserve(text.size() + 16);
+            result += QStringView(text).sliced(copied, i - copied);
+            result += form;
+            copied = i + units;
         }
-        if (changed)
-            result += form.isNull() ? text.mid(i, units) : form;
         i += units - 1;
     }
-    return changed ? result : text;
+    if (result.isNull())
+        return text;
+    result += QStringView(text).sliced(copied);
+    return result;
 }
