@@ -1,6 +1,7 @@
 #include "gnomedesktop.h"
 
 #include "keysyms.h"
+#include "privatebus.h"
 #include "x11desktop.h"
 
 #include <QDBusArgument>
@@ -18,40 +19,6 @@ const QString busName = QStringLiteral("brenvo-e2e-gnome");
 const QString waylandName = QStringLiteral("wayland-brenvo");
 constexpr int leftButton = 0x110; // BTN_LEFT
 const QSize screenSize(1280, 800);
-
-// A bus that the desktop's user runs and that anyone may join: the test itself may be root.
-QByteArray busConfig(const QString &type, const QString &socket)
-{
-    return QStringLiteral(
-               R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>%1</type>
-  <listen>unix:path=%2</listen>
-  %3
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-)")
-        .arg(type, socket,
-             type == QLatin1String("session") ? QStringLiteral("<standard_session_servicedirs/>")
-                                              : QString())
-        .toUtf8();
-}
-
-// The desktop talks a lot; what it says goes beside the test's results, for a person to read.
-void keepOutputForTheRecord(QProcess &process)
-{
-    QDir().mkpath(QStringLiteral(BRENVO_E2E_OUTPUT_DIR));
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardOutputFile(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/gnome.log"),
-                                  QIODevice::Append);
-}
 
 QDBusConnection bus()
 {
@@ -109,11 +76,11 @@ QString GnomeDesktop::startBus(QProcess &bus, const QString &type)
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("No bus configuration could be written.");
-    file.write(busConfig(
+    file.write(privateBusConfig(
         type, _root.filePath("runtime/" + QString(type == "session" ? "bus" : "system"))));
     file.close();
     QStringList command = asUser({ "dbus-daemon", "--nofork", "--config-file=" + config });
-    keepOutputForTheRecord(bus);
+    keepOutputForTheRecord(bus, "gnome");
     bus.start(command.takeFirst(), command);
     if (!bus.waitForStarted(waitMs))
         return QStringLiteral("The %1 bus did not start.").arg(type);
@@ -166,7 +133,7 @@ QString GnomeDesktop::start()
         = asUser({ "gnome-shell", "--headless", "--wayland", "--no-x11", "--wayland-display",
                    waylandName, "--virtual-monitor",
                    QStringLiteral("%1x%2").arg(screenSize.width()).arg(screenSize.height()) });
-    keepOutputForTheRecord(_shell);
+    keepOutputForTheRecord(_shell, "gnome");
     _shell.start(command.takeFirst(), command);
     if (!_shell.waitForStarted(waitMs))
         return QStringLiteral("gnome-shell did not start.");
