@@ -203,11 +203,14 @@ QString KdeDesktop::start()
     return QString();
 }
 
-bool KdeDesktop::launch()
+bool KdeDesktop::launch(bool withPortal)
 {
     _calls.clear();
     _appErrors.clear();
     QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
+    if (!withPortal)
+        command.insert(command.size() - 1,
+                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/none"));
     _app = std::make_unique<QProcess>();
     _app->start(command.takeFirst(), command);
     if (!_app->waitForStarted(waitMs))

@@ -36,8 +36,9 @@ public:
 
     // Starts the desktop; says why not where it does not start.
     QString start();
-    // Starts the program on it, as the desktop's user, and waits for its window to be active.
-    bool launch();
+    // Starts the program on it, as the desktop's user, and waits for its window to be active;
+    // without the portal, the program finds no session bus and shows Qt's widget dialog.
+    bool launch(bool withPortal);
     void quit();
     qint64 appPid() const;
 

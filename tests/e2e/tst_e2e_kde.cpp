@@ -25,15 +25,23 @@ private slots:
 
     void cleanup() { _desktop.quit(); }
 
-    void kdeDialogAttachedOnceEscapedAndExact()
+    void dialogAttachedOnceEscapedAndExact_data()
     {
+        QTest::addColumn<bool>("portal");
+        QTest::newRow("KDE's dialog through its portal") << true;
+        QTest::newRow("Qt's widget dialog, no portal") << false;
+    }
+
+    void dialogAttachedOnceEscapedAndExact()
+    {
+        QFETCH(bool, portal);
         const QString name = QStringLiteral("pakbon één.xlsx");
         const QString path = _desktop.filesFolder() + QLatin1Char('/') + name;
         for (const QString &file : { path, _desktop.filesFolder() + "/REPORT.XLSX" }) {
             QFile spreadsheet(file);
             QVERIFY(spreadsheet.open(QIODevice::WriteOnly));
         }
-        QVERIFY2(_desktop.launch(), "The program should show its window on KDE.");
+        QVERIFY2(_desktop.launch(portal), "The program should show its window on KDE.");
         const KdeWindow window = _desktop.window();
         QVERIFY2(window.wayland,
                  "The program should be a Wayland client of its own, not one through Xwayland.");
@@ -41,20 +49,26 @@ private slots:
         _desktop.keys({ "ctrl+o" });
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().size() == 1; }),
                  "Ctrl+O should open a dialog titled \"Kies de files\".");
-        const QString calls = _desktop.fileChooserCalls();
-        QVERIFY2(calls.contains(QLatin1String("member=OpenFile")),
-                 "The dialog should come through the desktop portal.");
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("string \"wayland:[^\"]+\"")).match(calls).hasMatch(),
-            "The portal should be given the window's exported handle.");
-        QVERIFY2(
-            calls.contains(QLatin1String("string \"Spreadsheets (xlsx, xlsm, ods, csv, tsv)\"")),
-            "The portal should be given the whole label.");
         const KdeWindow dialog = _desktop.dialogs().constFirst();
-        QVERIFY2(dialog.pid != _desktop.appPid(),
-                 "The dialog should be KDE's own, drawn by its portal, not the program's.");
+        if (portal) {
+            const QString calls = _desktop.fileChooserCalls();
+            QVERIFY2(calls.contains(QLatin1String("member=OpenFile")),
+                     "The dialog should come through the desktop portal.");
+            QVERIFY2(QRegularExpression(QStringLiteral("string \"wayland:[^\"]+\""))
+                         .match(calls)
+                         .hasMatch(),
+                     "The portal should be given the window's exported handle.");
+            QVERIFY2(calls.contains(
+                         QLatin1String("string \"Spreadsheets (xlsx, xlsm, ods, csv, tsv)\"")),
+                     "The portal should be given the whole label.");
+            QVERIFY2(dialog.pid != _desktop.appPid(),
+                     "The dialog should be KDE's own, drawn by its portal, not the program's.");
+        } else {
+            QVERIFY2(dialog.pid == _desktop.appPid(),
+                     "Without a portal the dialog should be Qt's own.");
+        }
         QVERIFY2(dialog.parentCaption == window.caption,
-                 "KDE's dialog should be attached to the program's window.");
+                 "The dialog should be attached to the program's window.");
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).active; }),
                  "The dialog should have the keyboard.");
 
@@ -81,7 +95,7 @@ private slots:
                  "Once closed, Ctrl+O should open the dialog again.");
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).active; }),
                  "The dialog should have the keyboard.");
-        // KDE's dialog opens with the name field focused.
+        // Both dialogs open with the name field focused.
         _desktop.type(path);
         _desktop.keys({ "Return" });
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty(); }),
