@@ -65,9 +65,9 @@ QStringList GnomeDesktop::environment() const
              "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/system"),
              "WAYLAND_DISPLAY=" + waylandName, "XDG_CURRENT_DESKTOP=GNOME",
              "XDG_SESSION_TYPE=wayland", "XDG_DESKTOP_PORTAL_DIR=" + _root.filePath("portals"),
-             "GSETTINGS_BACKEND=memory",
-             // GTK's own input method, whose Ctrl+Shift+U types what the keyboard map lacks.
-             "GTK_IM_MODULE=gtk-im-context-simple", "LANG=C.UTF-8", "NO_AT_BRIDGE=1" };
+             // Settings from a file of the test's own: a keyboard layout with AltGr letters,
+             // so that an accented name can be typed.
+             "GSETTINGS_BACKEND=keyfile", "LANG=C.UTF-8", "NO_AT_BRIDGE=1" };
 }
 
 QString GnomeDesktop::startBus(QProcess &bus, const QString &type)
@@ -104,6 +104,16 @@ QString GnomeDesktop::start()
     }
     QFile::setPermissions(_root.filePath("runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir(_root.path()).mkpath("home/.config/glib-2.0/settings");
+    QFile settings(_root.filePath("home/.config/glib-2.0/settings/keyfile"));
+    if (!settings.open(QIODevice::WriteOnly))
+        return QStringLiteral("No settings could be written.");
+    settings.write("[org/gnome/desktop/input-sources]\nsources=[('xkb', 'us+altgr-intl')]\n");
+    settings.close();
+    for (const char *folder :
+         { "home/.config", "home/.config/glib-2.0", "home/.config/glib-2.0/settings" })
+        _user.hand(_root.filePath(folder));
+    _user.hand(settings.fileName());
     // GNOME's back end alone, so that GTK's, which also names GNOME, cannot take its place.
     const QString gnomePortal
         = QStringLiteral("/usr/share/xdg-desktop-portal/portals/gnome.portal");
@@ -334,15 +344,8 @@ void GnomeDesktop::keys(const QStringList &chords)
 void GnomeDesktop::type(const QString &text)
 {
     for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            key(keysymOf(c), true);
-            key(keysymOf(c), false);
-            continue;
-        }
-        keys({ "ctrl+shift+u" });
-        for (const QChar digit : QString::number(c.unicode(), 16))
-            keys({ QString(digit) });
-        keys({ "space" });
+        key(keysymOf(c), true);
+        key(keysymOf(c), false);
     }
 }
 

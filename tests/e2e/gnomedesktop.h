@@ -53,7 +53,6 @@ public:
     void clickAt(const QPoint &screenPoint);
     // X keysyms: "ctrl+l" style chords are pressed together.
     void keys(const QStringList &chords);
-    // Characters that the keyboard map lacks go in through GTK's Ctrl+Shift+U.
     void type(const QString &text);
 
     // Copies the program's field out through the clipboard, as a person would; empty where
