@@ -7,7 +7,6 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
-#include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 
