@@ -44,14 +44,19 @@ FileTypeGroup MyHomePageState::spreadsheetFileTypeGroup()
 
 void MyHomePageState::ON_SelectSpreadsheet()
 {
+    if (_dialogOpen)
+        return;
+    _dialogOpen = true;
     // The state owns the dialog, so no answer can arrive after the state is gone.
     _dialog->open(
         spreadsheetFileTypeGroup(),
         [this](const QStringList &paths) {
+            _dialogOpen = false;
             if (!paths.isEmpty())
                 select(paths);
         },
-        [](const QString &reason) {
+        [this](const QString &reason) {
+            _dialogOpen = false;
             qCWarning(lcHomePage).noquote()
                 << "Could not choose spreadsheets, the selection is unchanged:" << reason;
         });
@@ -59,11 +64,13 @@ void MyHomePageState::ON_SelectSpreadsheet()
 
 bool MyHomePageState::acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls) const
 {
-    return !droppedSpreadsheetPaths(uriList, urls, supportedExtensions()).isEmpty();
+    return !_dialogOpen && !droppedSpreadsheetPaths(uriList, urls, supportedExtensions()).isEmpty();
 }
 
 bool MyHomePageState::ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls)
 {
+    if (_dialogOpen)
+        return false;
     const QStringList paths = droppedSpreadsheetPaths(uriList, urls, supportedExtensions());
     if (paths.isEmpty())
         return false;

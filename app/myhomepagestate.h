@@ -28,11 +28,13 @@ public:
     const QList<SelectedFile> &spreadsheet() const { return _spreadsheet; }
 
     // Asks for spreadsheet files; a non-empty choice replaces the selection and the field's text.
-    // Returns at once: the choice arrives later, and every press makes a choice of its own.
+    // Returns at once: the choice arrives later. While a dialog is open, this does nothing, as
+    // a modal dialog would: not every desktop keeps the window's keys from reaching it.
     Q_INVOKABLE void ON_SelectSpreadsheet();
 
-    // Whether a drag of these items would be taken: only existing local spreadsheet files. The
-    // items are the drag's text/uri-list bytes, or its URLs where it has no such bytes.
+    // Whether a drag of these items would be taken: only existing local spreadsheet files, and
+    // only while no dialog is open. The items are the drag's text/uri-list bytes, or its URLs
+    // where it has no such bytes.
     Q_INVOKABLE bool acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls) const;
     // A taken drop is a selection like one made in the dialog; any other drop changes nothing.
     // Returns whether it was taken.
@@ -45,6 +47,7 @@ private:
     void select(const QStringList &paths);
 
     std::unique_ptr<FileOpenDialog> _dialog;
+    bool _dialogOpen = false;
     QList<SelectedFile> _spreadsheet;
     TextController *_controller;
 };

@@ -40,6 +40,9 @@ void QtFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed fa
     dialog->setDirectory(startFolder(_lastFolder));
 
     // Tie the dialog to the window it was asked from, so it opens in front of it and blocks it.
+    // Both are set before it shows: a Wayland compositor learns them only then, and places the
+    // dialog over its parent where it lets the client decide.
+    dialog->setWindowModality(Qt::WindowModal);
     if (QWindow *window = dialogParentWindow()) {
         dialog->createWinId();
         dialog->windowHandle()->setTransientParent(window);

@@ -2,8 +2,12 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class QWindow;
 struct wl_event_queue;
+struct zxdg_exporter_v1;
+struct zxdg_exported_v1;
 struct zxdg_exporter_v2;
 struct zxdg_exported_v2;
 
@@ -21,12 +25,17 @@ public:
     const QString &handle() const { return _handle; }
 
     // Wayland listeners are plain C callbacks; these take their answers.
-    void setExporter(zxdg_exporter_v2 *exporter) { _exporter = exporter; }
+    void offerGlobal(const char *interface, uint32_t name);
     void setHandle(const char *handle) { _handle = QString::fromUtf8(handle); }
 
 private:
     wl_event_queue *_queue = nullptr;
-    zxdg_exporter_v2 *_exporter = nullptr;
-    zxdg_exported_v2 *_exported = nullptr;
+    // The compositor's names of the two versions of the exporter; 0 where it offers none.
+    uint32_t _exporterV1Name = 0;
+    uint32_t _exporterV2Name = 0;
+    zxdg_exporter_v1 *_exporterV1 = nullptr;
+    zxdg_exported_v1 *_exportedV1 = nullptr;
+    zxdg_exporter_v2 *_exporterV2 = nullptr;
+    zxdg_exported_v2 *_exportedV2 = nullptr;
     QString _handle;
 };

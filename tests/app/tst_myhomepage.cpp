@@ -337,6 +337,56 @@ private slots:
         QCOMPARE(log.texts(QtDebugMsg), QStringList { QLatin1Char('[') + form + QLatin1Char(']') });
     }
 
+    void noSecondSelectionWhileTheDialogIsOpen_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("button") << "button";
+        QTest::newRow("shortcut from the field") << "shortcut";
+        QTest::newRow("drop") << "drop";
+    }
+
+    // Where the window keeps its keys while a dialog is open (Qt's dialog on Wayland), neither
+    // they nor the button nor a drop may start a second selection.
+    void noSecondSelectionWhileTheDialogIsOpen()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("pakbon één.xlsx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QList<QUrl> drop { QUrl::fromLocalFile(file.fileName()) };
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        item("selectionInput")->forceActiveFocus(Qt::MouseFocusReason);
+        const auto attempt = [&] {
+            if (way == QLatin1String("button"))
+                QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier,
+                                  sceneRect(button()).center().toPoint());
+            else if (way == QLatin1String("shortcut"))
+                QTest::keySequence(_window, QKeySequence::Open);
+            else
+                return dragOnto(drop, true);
+            return true;
+        };
+
+        _state->ON_SelectSpreadsheet();
+        LogCapture log;
+        const bool taken = attempt();
+        QVERIFY2(_dialog->requests.size() == 1 && !(way == QLatin1String("drop") && taken),
+                 "Nothing should start a second selection while the dialog is open.");
+        QVERIFY2(fieldText().isEmpty() && log.messages.isEmpty(),
+                 "Nothing should change while the dialog is open.");
+
+        _dialog->requests.front().chosen({});
+        QVERIFY2(attempt(), "Once the dialog is closed, a drop should be taken again.");
+        if (way == QLatin1String("drop")) {
+            QCOMPARE(fieldText(),
+                     QStringLiteral("File: '%1'").arg(QDir::toNativeSeparators(file.fileName())));
+        } else {
+            QVERIFY2(_dialog->requests.size() == 2,
+                     "Once the dialog is closed, the same way should open the next one.");
+        }
+    }
+
     void holdsEveryEntryOfALargeSelection()
     {
         QStringList paths;

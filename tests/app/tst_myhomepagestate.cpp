@@ -189,19 +189,48 @@ private slots:
         }
     }
 
-    void lastSelectionToCompleteWins()
+    void oneDialogAtATime_data()
     {
-        _state->ON_SelectSpreadsheet();
-        _state->ON_SelectSpreadsheet();
-        _state->ON_SelectSpreadsheet();
-        QCOMPARE(_dialog->requests.size(), size_t(3));
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("files chosen") << "chosen";
+        QTest::newRow("cancelled") << "cancelled";
+        QTest::newRow("dialog failed") << "failed";
+    }
 
-        _dialog->requests[1].chosen({ "/second.xlsx" });
-        _dialog->requests[0].chosen({ "/first.xlsx" });
-        _dialog->requests[2].chosen({});
+    void oneDialogAtATime()
+    {
+        QFETCH(QString, closing);
+        QTemporaryDir folder;
+        QFile dropped(folder.filePath(QStringLiteral("dropped.xlsx")));
+        QVERIFY(dropped.open(QIODevice::WriteOnly));
+        const QList<QUrl> drop { QUrl::fromLocalFile(dropped.fileName()) };
 
-        QCOMPARE(pathsOf(_state->spreadsheet()), QStringList { "/first.xlsx" });
-        QCOMPARE(fieldText(), QStringLiteral("File: '/first.xlsx'"));
+        _state->ON_SelectSpreadsheet();
+        LogCapture log;
+        _state->ON_SelectSpreadsheet();
+        QVERIFY2(_dialog->requests.size() == 1,
+                 "A second press while the dialog is open should open no second dialog.");
+        QVERIFY2(!_state->acceptsDrop(drop) && !_state->ON_DropSpreadsheets(drop),
+                 "A drop while the dialog is open should be refused.");
+        QVERIFY2(log.messages.isEmpty() && fieldText().isEmpty(),
+                 "Nothing should change while the dialog is open.");
+
+        FakeFileOpenDialog::Request &open = _dialog->requests.front();
+        if (closing == QLatin1String("failed"))
+            open.failed(QStringLiteral("no dialog service"));
+        else
+            open.chosen(closing == QLatin1String("chosen") ? QStringList { "/a.xlsx" }
+                                                           : QStringList {});
+
+        QVERIFY2(_state->acceptsDrop(drop), "Once the dialog is closed, a drop should be taken.");
+        _state->ON_SelectSpreadsheet();
+        QVERIFY2(_dialog->requests.size() == 2,
+                 "Once the dialog is closed, a press should open the next one.");
+        _dialog->requests.back().chosen({ "/b.xlsx" });
+        QCOMPARE(fieldText(), QStringLiteral("File: '/b.xlsx'"));
+        QVERIFY2(_state->ON_DropSpreadsheets(drop), "After that, a drop should be a selection.");
+        QCOMPARE(pathsOf(_state->spreadsheet()),
+                 QStringList { QDir::toNativeSeparators(dropped.fileName()) });
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <qtfileopendialog.h>
 
 #include <myhomepagestate.h>
@@ -66,6 +67,21 @@ private slots:
 
         dialog->reject();
         QVERIFY2(_chosen && _chosen->isEmpty(), "Cancel should answer with no files.");
+    }
+
+    void opensOverTheWindowItWasAskedFromAndBlocksIt()
+    {
+        QWindow window;
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QFileDialog *dialog = openDialog();
+        QVERIFY(dialog && dialog->windowHandle());
+        QVERIFY2(dialog->windowHandle()->transientParent() == &window,
+                 "The dialog should belong to the window it was asked from.");
+        QCOMPARE(dialog->windowHandle()->modality(), Qt::WindowModal);
+        dialog->reject();
     }
 
     void returnsChosenPathsUnchangedAndReopensThere()

@@ -2,6 +2,8 @@
 
 #include "x11desktop.h"
 
+#include <QFile>
+
 PortalSession::~PortalSession()
 {
     stopProcess(_monitor);
@@ -28,7 +30,12 @@ bool startPortalSession(DialogKind kind, QProcessEnvironment &environment,
 
 QString PortalSession::start(const QProcessEnvironment &environment)
 {
-    _bus.setProcessEnvironment(environment);
+    const QString gtkPortal = QStringLiteral("/usr/share/xdg-desktop-portal/portals/gtk.portal");
+    if (!QFile::copy(gtkPortal, _portals.filePath("gtk.portal")))
+        return QStringLiteral("GTK's portal back end is not installed (%1).").arg(gtkPortal);
+    QProcessEnvironment busEnvironment = environment;
+    busEnvironment.insert("XDG_DESKTOP_PORTAL_DIR", _portals.path());
+    _bus.setProcessEnvironment(busEnvironment);
     _bus.setProcessChannelMode(QProcess::SeparateChannels);
     _bus.start("dbus-daemon", { "--session", "--nofork", "--print-address=1" });
     if (!_bus.waitForStarted(waitMs))

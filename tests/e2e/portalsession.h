@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -27,6 +28,8 @@ public:
     QString fileChooserCalls();
 
 private:
+    // Only GTK's back end, so that GNOME's, where it is installed, does not take its place.
+    QTemporaryDir _portals;
     QProcess _bus;
     QProcess _monitor;
     QString _address;

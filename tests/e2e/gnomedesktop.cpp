@@ -1,0 +1,375 @@
+#include "gnomedesktop.h"
+
+#include "keysyms.h"
+#include "privatebus.h"
+#include "x11desktop.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+namespace {
+
+const QString busName = QStringLiteral("brenvo-e2e-gnome");
+const QString waylandName = QStringLiteral("wayland-brenvo");
+constexpr int leftButton = 0x110; // BTN_LEFT
+const QSize screenSize(1280, 800);
+
+QDBusConnection bus()
+{
+    return QDBusConnection(busName);
+}
+
+QDBusMessage call(const QString &service, const QString &path, const QString &interface,
+                  const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return bus().call(message, QDBus::Block, 10000);
+}
+
+} // namespace
+
+GnomeDesktop::GnomeDesktop() = default;
+
+GnomeDesktop::~GnomeDesktop()
+{
+    quit();
+    QDBusConnection::disconnectFromBus(busName);
+    stopProcess(_monitor);
+    stopProcess(_shell);
+    stopProcess(_sessionBus);
+    stopProcess(_systemBus);
+}
+
+QString GnomeDesktop::filesFolder() const
+{
+    return _root.filePath("files");
+}
+
+QStringList GnomeDesktop::asUser(const QStringList &command) const
+{
+    return _user.command(QStringList { "env", "-i" } + environment() + command);
+}
+
+QStringList GnomeDesktop::environment() const
+{
+    return { "PATH=" + qEnvironmentVariable("PATH"), "HOME=" + _root.filePath("home"),
+             "XDG_RUNTIME_DIR=" + _root.filePath("runtime"),
+             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/bus"),
+             "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/system"),
+             "WAYLAND_DISPLAY=" + waylandName, "XDG_CURRENT_DESKTOP=GNOME",
+             "XDG_SESSION_TYPE=wayland", "XDG_DESKTOP_PORTAL_DIR=" + _root.filePath("portals"),
+             // Settings from a file of the test's own: a keyboard layout with AltGr letters,
+             // so that an accented name can be typed.
+             "GSETTINGS_BACKEND=keyfile", "LANG=C.UTF-8", "NO_AT_BRIDGE=1" };
+}
+
+QString GnomeDesktop::startBus(QProcess &bus, const QString &type)
+{
+    const QString config = _root.filePath(type + ".conf");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("No bus configuration could be written.");
+    file.write(privateBusConfig(
+        type, _root.filePath("runtime/" + QString(type == "session" ? "bus" : "system"))));
+    file.close();
+    QStringList command = asUser({ "dbus-daemon", "--nofork", "--config-file=" + config });
+    keepOutputForTheRecord(bus, "gnome");
+    bus.start(command.takeFirst(), command);
+    if (!bus.waitForStarted(waitMs))
+        return QStringLiteral("The %1 bus did not start.").arg(type);
+    return QString();
+}
+
+QString GnomeDesktop::start()
+{
+    if (!_user.failure().isEmpty())
+        return _user.failure();
+    if (!_root.isValid())
+        return QStringLiteral("No folders could be made for the desktop.");
+    QFile::setPermissions(_root.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadOther | QFileDevice::ExeOther
+                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    for (const char *folder : { "runtime", "home", "files", "pictures", "portals" }) {
+        QDir(_root.path()).mkdir(folder);
+        if (!_user.hand(_root.filePath(folder)))
+            return QStringLiteral("The desktop's folders cannot be handed to its user.");
+    }
+    QFile::setPermissions(_root.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir(_root.path()).mkpath("home/.config/glib-2.0/settings");
+    QFile settings(_root.filePath("home/.config/glib-2.0/settings/keyfile"));
+    if (!settings.open(QIODevice::WriteOnly))
+        return QStringLiteral("No settings could be written.");
+    settings.write("[org/gnome/desktop/input-sources]\nsources=[('xkb', 'us+altgr-intl')]\n");
+    settings.close();
+    for (const char *folder :
+         { "home/.config", "home/.config/glib-2.0", "home/.config/glib-2.0/settings" })
+        _user.hand(_root.filePath(folder));
+    _user.hand(settings.fileName());
+    // GNOME's back end alone, so that GTK's, which also names GNOME, cannot take its place.
+    const QString gnomePortal
+        = QStringLiteral("/usr/share/xdg-desktop-portal/portals/gnome.portal");
+    if (!QFile::copy(gnomePortal, _root.filePath("portals/gnome.portal")))
+        return QStringLiteral("GNOME's portal back end is not installed (%1).").arg(gnomePortal);
+
+    for (const QString &failure :
+         { startBus(_systemBus, "system"), startBus(_sessionBus, "session") }) {
+        if (!failure.isEmpty())
+            return failure;
+    }
+    const QString address = "unix:path=" + _root.filePath("runtime/bus");
+    if (!waitUntil([&] {
+            return QDBusConnection::connectToBus(address, busName).isConnected()
+                || (QDBusConnection::disconnectFromBus(busName), false);
+        }))
+        return QStringLiteral("The session bus did not listen.");
+    // The shell answers for pictures and its window list only to names it trusts; GTK's portal
+    // back end is not the one this desktop's portal uses.
+    for (const char *trusted :
+         { "org.gnome.Screenshot", "org.freedesktop.impl.portal.desktop.gtk" }) {
+        if (!bus().registerService(QString::fromLatin1(trusted)))
+            return QStringLiteral("The test could not own the name %1.").arg(trusted);
+    }
+
+    QStringList command
+        = asUser({ "gnome-shell", "--headless", "--wayland", "--no-x11", "--wayland-display",
+                   waylandName, "--virtual-monitor",
+                   QStringLiteral("%1x%2").arg(screenSize.width()).arg(screenSize.height()) });
+    keepOutputForTheRecord(_shell, "gnome");
+    _shell.start(command.takeFirst(), command);
+    if (!_shell.waitForStarted(waitMs))
+        return QStringLiteral("gnome-shell did not start.");
+    QDBusConnectionInterface *names = bus().interface();
+    const auto up = [&] {
+        return names->isServiceRegistered("org.gnome.Mutter.RemoteDesktop")
+            && names->isServiceRegistered("org.gnome.Shell.Screenshot")
+            && names->isServiceRegistered("org.gnome.Shell.Introspect");
+    };
+    waitUntil([&] { return _shell.state() != QProcess::Running || up(); }, 60000);
+    if (_shell.state() != QProcess::Running)
+        return QStringLiteral("gnome-shell ended at start with status %1 (see gnome.log).")
+            .arg(_shell.exitCode());
+    if (!up())
+        return QStringLiteral("gnome-shell offered no remote desktop or shell interfaces.");
+
+    const QDBusMessage session
+        = call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+               "org.gnome.Mutter.RemoteDesktop", "CreateSession");
+    if (session.type() != QDBusMessage::ReplyMessage)
+        return QStringLiteral("mutter made no remote desktop session: %1")
+            .arg(session.errorMessage());
+    _remoteSession = session.arguments().value(0).value<QDBusObjectPath>().path();
+    if (!remote("Start", {}))
+        return QStringLiteral("mutter's remote desktop session did not start.");
+
+    _monitor.start("dbus-monitor",
+                   { "--address", address,
+                     "type='method_call',interface='org.freedesktop.portal.FileChooser'" });
+    if (!_monitor.waitForStarted(waitMs) || !waitUntil([this] {
+            return fileChooserCalls().contains(QLatin1String("NameAcquired"));
+        }))
+        return QStringLiteral("dbus-monitor did not start listening.");
+
+    // The shell starts in the overview.
+    const auto overview = [] {
+        const QDBusMessage reply
+            = call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                   { "org.gnome.Shell", "OverviewActive" });
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    };
+    if (!waitUntil([&] {
+            if (overview())
+                keys({ "Escape" });
+            return !overview();
+        }))
+        return QStringLiteral("gnome-shell stayed in its overview.");
+    return QString();
+}
+
+bool GnomeDesktop::remote(const QString &method, const QVariantList &arguments)
+{
+    return call("org.gnome.Mutter.RemoteDesktop", _remoteSession,
+                "org.gnome.Mutter.RemoteDesktop.Session", method, arguments)
+               .type()
+        == QDBusMessage::ReplyMessage;
+}
+
+bool GnomeDesktop::launch()
+{
+    _calls.clear();
+    _appErrors.clear();
+    QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
+    _app = std::make_unique<QProcess>();
+    _app->start(command.takeFirst(), command);
+    if (!_app->waitForStarted(waitMs))
+        return false;
+    return waitUntil([this] { return window().focused && !appBar().isEmpty(); });
+}
+
+void GnomeDesktop::quit()
+{
+    if (!_app)
+        return;
+    _app->kill();
+    _app->waitForFinished();
+    _app.reset();
+    // The portal's dialog would outlive the program otherwise.
+    waitUntil([this] { return dialogs().isEmpty(); }, 5000);
+}
+
+QList<GnomeWindow> GnomeDesktop::windows()
+{
+    const QDBusMessage reply = call("org.gnome.Shell.Introspect", "/org/gnome/Shell/Introspect",
+                                    "org.gnome.Shell.Introspect", "GetWindows");
+    QList<GnomeWindow> found;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return found;
+    const QDBusArgument map = reply.arguments().value(0).value<QDBusArgument>();
+    map.beginMap();
+    while (!map.atEnd()) {
+        quint64 id = 0;
+        QVariantMap properties;
+        map.beginMapEntry();
+        map >> id >> properties;
+        map.endMapEntry();
+        // client-type: 0 for a Wayland client, 1 for an X11 one
+        found.append({ properties.value("title").toString(), properties.value("app-id").toString(),
+                       properties.value("client-type").toUInt() == 0,
+                       properties.value("has-focus").toBool() });
+    }
+    map.endMap();
+    return found;
+}
+
+GnomeWindow GnomeDesktop::window()
+{
+    const QList<GnomeWindow> all = windows();
+    for (const GnomeWindow &each : all) {
+        if (each.title == QLatin1String("Brenvo - pakbon"))
+            return each;
+    }
+    return {};
+}
+
+QList<GnomeWindow> GnomeDesktop::dialogs()
+{
+    QList<GnomeWindow> found;
+    const QList<GnomeWindow> all = windows();
+    for (const GnomeWindow &each : all) {
+        if (each.title == dialogTitle)
+            found.append(each);
+    }
+    return found;
+}
+
+QImage GnomeDesktop::screenshot()
+{
+    const QString file = _root.filePath("pictures/screen.png");
+    const QDBusMessage reply
+        = call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+               "org.gnome.Shell.Screenshot", "Screenshot", { false, false, file });
+    QImage image(file);
+    QFile::remove(file);
+    return reply.arguments().value(0).toBool() ? image : QImage();
+}
+
+QRect GnomeDesktop::appBar()
+{
+    const QImage image = screenshot();
+    QRect bar;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = image.pixelColor(x, y) == blue500 ? run + 1 : 0;
+            if (run == 100)
+                bar |= QRect(x - 99, y, 100, 1);
+            else if (run > 100)
+                bar |= QRect(x, y, 1, 1);
+        }
+    }
+    return bar;
+}
+
+QPoint GnomeDesktop::fieldCentre()
+{
+    const QRect bar = appBar();
+    const QImage image = screenshot();
+    if (bar.isEmpty() || image.isNull())
+        return {};
+    // The window's light body ends where the desktop's dark background begins.
+    int bottom = bar.bottom() + 1;
+    while (bottom < image.height() && isBackground(image.pixelColor(bar.left() + 2, bottom)))
+        ++bottom;
+    const QRect window(bar.topLeft(), QPoint(bar.right(), bottom - 1));
+    const QPoint field = Picture::of(image.copy(window)).fieldCentre();
+    return field.isNull() ? QPoint() : window.topLeft() + field;
+}
+
+void GnomeDesktop::clickAt(const QPoint &screenPoint)
+{
+    // From the bottom right corner, where a long way down and right leaves the pointer; the top
+    // left one would open the overview.
+    remote("NotifyPointerMotionRelative", { 5000.0, 5000.0 });
+    remote("NotifyPointerMotionRelative",
+           { double(screenPoint.x() - screenSize.width() + 1),
+             double(screenPoint.y() - screenSize.height() + 1) });
+    remote("NotifyPointerButton", { leftButton, true });
+    remote("NotifyPointerButton", { leftButton, false });
+}
+
+void GnomeDesktop::key(quint32 keysym, bool down)
+{
+    remote("NotifyKeyboardKeysym", { keysym, down });
+}
+
+void GnomeDesktop::keys(const QStringList &chords)
+{
+    for (const QString &chord : chords) {
+        const QStringList parts = chord.split('+');
+        for (const QString &part : parts)
+            key(keysymOf(part), true);
+        for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+            key(keysymOf(*part), false);
+    }
+}
+
+void GnomeDesktop::type(const QString &text)
+{
+    for (const QChar c : text) {
+        key(keysymOf(c), true);
+        key(keysymOf(c), false);
+    }
+}
+
+QString GnomeDesktop::fieldText(const QPoint &field)
+{
+    clickAt(field);
+    keys({ "ctrl+a", "ctrl+c" });
+    QProcess reader;
+    QStringList command = asUser({ QStringLiteral(BRENVO_E2E_CLIPBOARD_READER) });
+    reader.start(command.takeFirst(), command);
+    if (!reader.waitForFinished(waitMs))
+        reader.kill();
+    reader.waitForFinished();
+    return QUrl::fromPercentEncoding(reader.readAllStandardOutput().trimmed());
+}
+
+QString GnomeDesktop::fileChooserCalls()
+{
+    _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
+    return _calls;
+}
+
+QStringList GnomeDesktop::selectionsLogged()
+{
+    if (_app)
+        _appErrors += QString::fromUtf8(_app->readAllStandardError());
+    return selectionLines(_appErrors);
+}

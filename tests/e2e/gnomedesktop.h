@@ -1,0 +1,84 @@
+#pragma once
+
+#include "desktopuser.h"
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One window as GNOME Shell lists it.
+struct GnomeWindow
+{
+    QString title;
+    QString appId;
+    bool wayland = false; // a Wayland client of its own, not one through Xwayland
+    bool focused = false;
+};
+
+// A headless GNOME Shell on Wayland with its own system and session buses, its desktop portal
+// and GNOME's back end, run as an unprivileged user since it refuses root. Keys and the pointer
+// go through mutter's remote desktop interface; the window list and pictures come from the
+// shell, which answers them only for a caller owning one of the names it trusts.
+class GnomeDesktop
+{
+public:
+    GnomeDesktop();
+    ~GnomeDesktop();
+    GnomeDesktop(const GnomeDesktop &) = delete;
+    GnomeDesktop &operator=(const GnomeDesktop &) = delete;
+
+    // Starts the desktop and leaves the overview; says why not where it does not start.
+    QString start();
+    // Starts the program on it, as the desktop's user, and waits for its window.
+    bool launch();
+    void quit();
+
+    QList<GnomeWindow> windows();
+    GnomeWindow window();
+    // The windows with the dialog's title.
+    QList<GnomeWindow> dialogs();
+    QImage screenshot();
+    // Where the program's app bar stands on the screen; empty where it is not drawn.
+    QRect appBar();
+    // Where the program's field stands on the screen, found in its picture.
+    QPoint fieldCentre();
+
+    void clickAt(const QPoint &screenPoint);
+    // X keysyms: "ctrl+l" style chords are pressed together.
+    void keys(const QStringList &chords);
+    void type(const QString &text);
+
+    // Copies the program's field out through the clipboard, as a person would; empty where
+    // nothing came.
+    QString fieldText(const QPoint &field);
+    // What the monitor saw of the program's calls to the portal's FileChooser so far.
+    QString fileChooserCalls();
+    QStringList selectionsLogged();
+    // A folder the desktop's user can read, for the files the dialog is to choose.
+    QString filesFolder() const;
+
+private:
+    QString startBus(QProcess &bus, const QString &name);
+    // Everything on this desktop runs as its user, with this environment and nothing else.
+    QStringList environment() const;
+    QStringList asUser(const QStringList &command) const;
+    bool remote(const QString &method, const QVariantList &arguments);
+    void key(quint32 keysym, bool down);
+
+    DesktopUser _user;
+    QTemporaryDir _root;
+    QProcess _systemBus;
+    QProcess _sessionBus;
+    QProcess _shell;
+    QProcess _monitor;
+    std::unique_ptr<QProcess> _app;
+    QString _remoteSession;
+    QString _calls;
+    QString _appErrors;
+};

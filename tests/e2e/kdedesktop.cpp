@@ -1,0 +1,358 @@
+#include "kdedesktop.h"
+
+#include "privatebus.h"
+#include "x11desktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+const QString busName = QStringLiteral("brenvo-e2e-kde");
+const QString waylandName = QStringLiteral("wayland-brenvo");
+constexpr int leftButton = 0x110; // BTN_LEFT
+constexpr int shiftKey = 42;
+constexpr int altGrKey = 100;
+
+// Evdev key codes of the US layout; the characters a shift gives stand beside them.
+int keyCode(const QString &name)
+{
+    static const QHash<QString, int> codes {
+        { "ctrl", 29 }, { "shift", 42 },     { "alt", 56 },     { "Return", 28 }, { "Escape", 1 },
+        { "Tab", 15 },  { "BackSpace", 14 }, { "Delete", 111 }, { " ", 57 },      { "-", 12 },
+        { "=", 13 },    { "/", 53 },         { ".", 52 },       { ",", 51 },      { ";", 39 },
+        { "'", 40 },    { "q", 16 },         { "w", 17 },       { "e", 18 },      { "r", 19 },
+        { "t", 20 },    { "y", 21 },         { "u", 22 },       { "i", 23 },      { "o", 24 },
+        { "p", 25 },    { "a", 30 },         { "s", 31 },       { "d", 32 },      { "f", 33 },
+        { "g", 34 },    { "h", 35 },         { "j", 36 },       { "k", 37 },      { "l", 38 },
+        { "z", 44 },    { "x", 45 },         { "c", 46 },       { "v", 47 },      { "b", 48 },
+        { "n", 49 },    { "m", 50 },         { "1", 2 },        { "2", 3 },       { "3", 4 },
+        { "4", 5 },     { "5", 6 },          { "6", 7 },        { "7", 8 },       { "8", 9 },
+        { "9", 10 },    { "0", 11 },
+    };
+    return codes.value(name, -1);
+}
+
+// What a shift gives on the US layout, as the unshifted character.
+const QHash<QChar, QChar> shifted { { '_', '-' }, { '+', '=' }, { '?', '/' }, { '>', '.' },
+                                    { '<', ',' }, { ':', ';' }, { '"', '\'' } };
+
+QDBusConnection bus()
+{
+    return QDBusConnection(busName);
+}
+
+QDBusMessage call(const QString &service, const QString &path, const QString &interface,
+                  const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return bus().call(message, QDBus::Block, 10000);
+}
+
+// Prints every window, a line each, then the end mark.
+const char *windowListScript = R"(var mark = "%1";
+var list = workspace.clientList();
+for (var i = 0; i < list.length; ++i) {
+    var c = list[i];
+    var g = c.frameGeometry;
+    print(mark + " " + JSON.stringify({ caption: c.caption, pid: c.pid, active: c.active,
+        modal: c.modal, wayland: !c.x11Client, parent: c.transientFor ? c.transientFor.caption : "",
+        x: g.x, y: g.y, width: g.width, height: g.height }));
+}
+print(mark + " end");
+)";
+
+} // namespace
+
+KdeDesktop::KdeDesktop() = default;
+
+KdeDesktop::~KdeDesktop()
+{
+    quit();
+    QDBusConnection::disconnectFromBus(busName);
+    _input.closeWriteChannel();
+    stopProcess(_input);
+    stopProcess(_monitor);
+    stopProcess(_kwin);
+    stopProcess(_sessionBus);
+}
+
+QString KdeDesktop::filesFolder() const
+{
+    return _root.filePath("files");
+}
+
+qint64 KdeDesktop::appPid() const
+{
+    return _app ? _app->processId() : 0;
+}
+
+QStringList KdeDesktop::environment() const
+{
+    return { "PATH=" + qEnvironmentVariable("PATH"),
+             "HOME=" + _root.filePath("home"),
+             "XDG_RUNTIME_DIR=" + _root.filePath("runtime"),
+             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/bus"),
+             "WAYLAND_DISPLAY=" + waylandName,
+             "XDG_CURRENT_DESKTOP=KDE",
+             "XDG_SESSION_TYPE=wayland",
+             "XDG_DESKTOP_PORTAL_DIR=" + _root.filePath("portals"),
+             "LANG=C.UTF-8" };
+}
+
+QStringList KdeDesktop::asUser(const QStringList &command) const
+{
+    return _user.command(QStringList { "env", "-i" } + environment() + command);
+}
+
+QString KdeDesktop::start()
+{
+    if (!_user.failure().isEmpty())
+        return _user.failure();
+    if (!_root.isValid())
+        return QStringLiteral("No folders could be made for the desktop.");
+    QFile::setPermissions(_root.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    for (const char *folder :
+         { "runtime", "home", "home/.config", "files", "portals", "scripts" }) {
+        QDir(_root.path()).mkdir(folder);
+        if (!_user.hand(_root.filePath(folder)))
+            return QStringLiteral("The desktop's folders cannot be handed to its user.");
+    }
+    QFile::setPermissions(_root.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString kdePortal = QStringLiteral("/usr/share/xdg-desktop-portal/portals/kde.portal");
+    if (!QFile::copy(kdePortal, _root.filePath("portals/kde.portal")))
+        return QStringLiteral("KDE's portal back end is not installed (%1).").arg(kdePortal);
+    // A layout with AltGr letters, so that an accented name can be typed.
+    QFile layout(_root.filePath("home/.config/kxkbrc"));
+    if (!layout.open(QIODevice::WriteOnly))
+        return QStringLiteral("No keyboard layout could be written.");
+    layout.write("[Layout]\nUse=true\nLayoutList=us\nVariantList=altgr-intl\n");
+    layout.close();
+    // A copy carries no file capability, which a container's bounding set may lack.
+    const QString kwin = _root.filePath("kwin_wayland");
+    if (!QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), kwin))
+        return QStringLiteral("kwin_wayland is not installed.");
+
+    const QString config = _root.filePath("session.conf");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("No bus configuration could be written.");
+    file.write(privateBusConfig("session", _root.filePath("runtime/bus")));
+    file.close();
+    // KDE's portal is a Qt 5 program, which wants to be told to use Wayland.
+    QStringList command = asUser(
+        { "env", "QT_QPA_PLATFORM=wayland", "dbus-daemon", "--nofork", "--config-file=" + config });
+    keepOutputForTheRecord(_sessionBus, "kde");
+    _sessionBus.start(command.takeFirst(), command);
+    if (!_sessionBus.waitForStarted(waitMs))
+        return QStringLiteral("The session bus did not start.");
+    const QString address = "unix:path=" + _root.filePath("runtime/bus");
+    if (!waitUntil([&] {
+            return QDBusConnection::connectToBus(address, busName).isConnected()
+                || (QDBusConnection::disconnectFromBus(busName), false);
+        }))
+        return QStringLiteral("The session bus did not listen.");
+
+    command = asUser({ "env", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", kwin, "--virtual",
+                       "--no-lockscreen", "--no-global-shortcuts", "--width", "1280", "--height",
+                       "800", "--socket", waylandName });
+    _kwin.setProcessChannelMode(QProcess::MergedChannels);
+    // Read as it comes, so that a full pipe never holds KWin up.
+    QObject::connect(&_kwin, &QProcess::readyRead, &_kwin,
+                     [this] { _kwinOutput += QString::fromUtf8(_kwin.readAll()); });
+    _kwin.start(command.takeFirst(), command);
+    if (!_kwin.waitForStarted(waitMs))
+        return QStringLiteral("kwin_wayland did not start.");
+    waitUntil([&] {
+        return _kwin.state() != QProcess::Running
+            || bus().interface()->isServiceRegistered("org.kde.KWin");
+    });
+    if (_kwin.state() != QProcess::Running)
+        return QStringLiteral("kwin_wayland ended at start: %1")
+            .arg(_kwinOutput.trimmed().section('\n', -1));
+    if (!bus().interface()->isServiceRegistered("org.kde.KWin"))
+        return QStringLiteral("kwin_wayland did not come up on the session bus.");
+
+    command = asUser({ QStringLiteral(BRENVO_E2E_FAKE_INPUT) });
+    _input.start(command.takeFirst(), command);
+    if (!_input.waitForStarted(waitMs) || !waitUntil([this] { return _input.canReadLine(); }))
+        return QStringLiteral("The fake input helper did not start.");
+    const QString greeting = QString::fromUtf8(_input.readLine()).trimmed();
+    if (greeting != QLatin1String("ok"))
+        return QStringLiteral("KWin gives no fake input: %1.").arg(greeting);
+
+    _monitor.start("dbus-monitor",
+                   { "--address", address,
+                     "type='method_call',interface='org.freedesktop.portal.FileChooser'" });
+    if (!_monitor.waitForStarted(waitMs) || !waitUntil([this] {
+            return fileChooserCalls().contains(QLatin1String("NameAcquired"));
+        }))
+        return QStringLiteral("dbus-monitor did not start listening.");
+    return QString();
+}
+
+bool KdeDesktop::launch(bool withPortal)
+{
+    _calls.clear();
+    _appErrors.clear();
+    QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
+    if (!withPortal)
+        command.insert(command.size() - 1,
+                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/none"));
+    _app = std::make_unique<QProcess>();
+    _app->start(command.takeFirst(), command);
+    if (!_app->waitForStarted(waitMs))
+        return false;
+    return waitUntil([this] { return window().active; });
+}
+
+void KdeDesktop::quit()
+{
+    if (!_app)
+        return;
+    _app->kill();
+    _app->waitForFinished();
+    _app.reset();
+    // The portal's dialog would outlive the program otherwise.
+    waitUntil([this] { return dialogs().isEmpty(); }, 5000);
+}
+
+QList<KdeWindow> KdeDesktop::windows()
+{
+    const QString mark = QStringLiteral("brenvo-windows-%1").arg(++_queries);
+    const QString path = _root.filePath(QStringLiteral("scripts/%1.js").arg(mark));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write(QString::fromLatin1(windowListScript).arg(mark).toUtf8());
+    script.close();
+    const QDBusMessage loaded = call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                                     "loadScript", { path, mark });
+    const int id = loaded.arguments().value(0).toInt();
+    call("org.kde.KWin", QStringLiteral("/%1").arg(id), "org.kde.kwin.Script", "run");
+    const QString end = mark + QStringLiteral(" end");
+    waitUntil([&] { return _kwinOutput.contains(end); });
+    call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript", { mark });
+    QFile::remove(path);
+
+    QList<KdeWindow> found;
+    const QStringList lines = _kwinOutput.split('\n');
+    for (const QString &line : lines) {
+        const qsizetype at = line.indexOf(mark + QLatin1String(" {"));
+        if (at < 0)
+            continue;
+        const QJsonObject o
+            = QJsonDocument::fromJson(line.mid(at + mark.size() + 1).toUtf8()).object();
+        found.append({ o.value("caption").toString(), o.value("pid").toInteger(),
+                       o.value("active").toBool(), o.value("modal").toBool(),
+                       o.value("wayland").toBool(), o.value("parent").toString(),
+                       QRect(o.value("x").toInt(), o.value("y").toInt(), o.value("width").toInt(),
+                             o.value("height").toInt()) });
+    }
+    _kwinOutput = _kwinOutput.mid(_kwinOutput.indexOf(end) + end.size());
+    return found;
+}
+
+KdeWindow KdeDesktop::window()
+{
+    const QList<KdeWindow> all = windows();
+    for (const KdeWindow &each : all) {
+        if (each.caption == QLatin1String("Brenvo - pakbon"))
+            return each;
+    }
+    return {};
+}
+
+QList<KdeWindow> KdeDesktop::dialogs()
+{
+    QList<KdeWindow> found;
+    const QList<KdeWindow> all = windows();
+    for (const KdeWindow &each : all) {
+        if (each.caption.startsWith(dialogTitle))
+            found.append(each);
+    }
+    return found;
+}
+
+bool KdeDesktop::send(const QString &command)
+{
+    _input.write(command.toLatin1() + '\n');
+    return waitUntil([this] { return _input.canReadLine(); }) && _input.readLine() == "ok\n";
+}
+
+void KdeDesktop::key(int code, bool down)
+{
+    send(QStringLiteral("key %1 %2").arg(code).arg(down ? 1 : 0));
+}
+
+void KdeDesktop::clickAt(const QPoint &screenPoint)
+{
+    send(QStringLiteral("move %1 %2").arg(screenPoint.x()).arg(screenPoint.y()));
+    send(QStringLiteral("button %1 1").arg(leftButton));
+    send(QStringLiteral("button %1 0").arg(leftButton));
+}
+
+void KdeDesktop::keys(const QStringList &chords)
+{
+    for (const QString &chord : chords) {
+        const QStringList parts = chord.split('+');
+        for (const QString &part : parts)
+            key(keyCode(part), true);
+        for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+            key(keyCode(*part), false);
+    }
+}
+
+void KdeDesktop::type(const QString &text)
+{
+    for (const QChar c : text) {
+        // altgr-intl has the acute letters on AltGr.
+        const QChar base = c == QChar(0xe9) ? QChar('e')
+            : c.isUpper()                   ? c.toLower()
+                                            : shifted.value(c, c);
+        const int modifier = c == QChar(0xe9) ? altGrKey : base != c ? shiftKey : -1;
+        if (modifier >= 0)
+            key(modifier, true);
+        key(keyCode(base), true);
+        key(keyCode(base), false);
+        if (modifier >= 0)
+            key(modifier, false);
+    }
+}
+
+QString KdeDesktop::fieldText()
+{
+    keys({ "ctrl+a", "ctrl+c" });
+    QProcess reader;
+    QStringList command = asUser({ QStringLiteral(BRENVO_E2E_CLIPBOARD_READER) });
+    reader.start(command.takeFirst(), command);
+    if (!reader.waitForFinished(waitMs))
+        reader.kill();
+    reader.waitForFinished();
+    return QUrl::fromPercentEncoding(reader.readAllStandardOutput().trimmed());
+}
+
+QString KdeDesktop::fileChooserCalls()
+{
+    _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
+    return _calls;
+}
+
+QStringList KdeDesktop::selectionsLogged()
+{
+    if (_app)
+        _appErrors += QString::fromUtf8(_app->readAllStandardError());
+    return selectionLines(_appErrors);
+}

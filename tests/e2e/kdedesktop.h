@@ -1,0 +1,78 @@
+#pragma once
+
+#include "desktopuser.h"
+
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One window as KWin has it.
+struct KdeWindow
+{
+    QString caption;
+    qint64 pid = 0;
+    bool active = false;
+    bool modal = false;
+    bool wayland = false; // a Wayland client of its own, not one through Xwayland
+    QString parentCaption; // of the window it is transient for
+    QRect frame;
+};
+
+// A virtual KWin on Wayland with a session bus of its own, its desktop portal and KDE's back end,
+// run as an unprivileged user: KWin offers its fake input to such clients only. Keys and the
+// pointer go through a helper speaking that protocol; the window list comes from a KWin script.
+class KdeDesktop
+{
+public:
+    KdeDesktop();
+    ~KdeDesktop();
+    KdeDesktop(const KdeDesktop &) = delete;
+    KdeDesktop &operator=(const KdeDesktop &) = delete;
+
+    // Starts the desktop; says why not where it does not start.
+    QString start();
+    // Starts the program on it, as the desktop's user, and waits for its window to be active;
+    // without the portal, the program finds no session bus and shows Qt's widget dialog.
+    bool launch(bool withPortal);
+    void quit();
+    qint64 appPid() const;
+
+    QList<KdeWindow> windows();
+    KdeWindow window();
+    // The windows whose caption starts with the dialog's title (KDE may add its own suffix).
+    QList<KdeWindow> dialogs();
+
+    void clickAt(const QPoint &screenPoint);
+    // "ctrl+o" style chords of key names and lower-case characters, pressed together.
+    void keys(const QStringList &chords);
+    void type(const QString &text);
+
+    // Copies the program's field out through the clipboard, as a person would.
+    QString fieldText();
+    QString fileChooserCalls();
+    QStringList selectionsLogged();
+    QString filesFolder() const;
+
+private:
+    QStringList environment() const;
+    QStringList asUser(const QStringList &command) const;
+    bool send(const QString &command);
+    void key(int code, bool down);
+
+    DesktopUser _user;
+    QTemporaryDir _root;
+    QProcess _sessionBus;
+    QProcess _kwin;
+    QProcess _input;
+    QProcess _monitor;
+    std::unique_ptr<QProcess> _app;
+    QString _kwinOutput;
+    QString _calls;
+    QString _appErrors;
+    int _queries = 0;
+};

@@ -1,0 +1,97 @@
+#include "gnomedesktop.h"
+#include "x11desktop.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+// GNOME on Wayland: the program is a Wayland client of its own, GNOME's own dialog comes through
+// the desktop portal attached to its window, one at a time, and what it chooses arrives exact.
+class TestGnomeEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    GnomeDesktop _desktop;
+
+private slots:
+    void initTestCase()
+    {
+        const QString failure = _desktop.start();
+        if (!failure.isEmpty())
+            QSKIP(qPrintable("GNOME Shell cannot run here, its tests are skipped: " + failure));
+    }
+
+    void cleanup() { _desktop.quit(); }
+
+    void gnomeDialogAttachedOnceEscapedAndExact()
+    {
+        const QString name = QStringLiteral("pakbon één.xlsx");
+        const QString path = _desktop.filesFolder() + QLatin1Char('/') + name;
+        for (const QString &file : { path, _desktop.filesFolder() + "/REPORT.XLSX" }) {
+            QFile spreadsheet(file);
+            QVERIFY(spreadsheet.open(QIODevice::WriteOnly));
+        }
+        QVERIFY2(_desktop.launch(), "The program should show its window on GNOME.");
+        QVERIFY2(_desktop.window().wayland,
+                 "The program should be a Wayland client of its own, not one through Xwayland.");
+        // Left on the app bar: clear of the dialog and of the shell's notifications.
+        const QRect appBar = _desktop.appBar();
+        const QPoint onTheWindow(appBar.left() + 20, appBar.center().y());
+        const QPoint field = _desktop.fieldCentre();
+        QVERIFY2(!field.isNull(), "The window should show its field.");
+
+        _desktop.keys({ "ctrl+o" });
+        QVERIFY2(waitUntil([this] { return _desktop.dialogs().size() == 1; }),
+                 "Ctrl+O should open a dialog titled \"Kies de files\".");
+        const QString calls = _desktop.fileChooserCalls();
+        QVERIFY2(calls.contains(QLatin1String("member=OpenFile")),
+                 "The dialog should come through the desktop portal.");
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("string \"wayland:[^\"]+\"")).match(calls).hasMatch(),
+            "The portal should be given the window's exported handle.");
+        QVERIFY2(
+            calls.contains(QLatin1String("string \"Spreadsheets (xlsx, xlsm, ods, csv, tsv)\"")),
+            "The portal should be given the whole label.");
+        const GnomeWindow dialog = _desktop.dialogs().constFirst();
+        // The shell counts a window's child to the window's own application, however
+        // unknown: the portal's window is attached to the program's only then.
+        QVERIFY2(dialog.appId == _desktop.window().appId,
+                 "GNOME's dialog should be attached to the program's window.");
+        QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).focused; }),
+                 "The dialog should have the keyboard.");
+        saveForTheRecord(_desktop.screenshot(), QStringLiteral("gnome dialog"));
+
+        _desktop.clickAt(onTheWindow);
+        _desktop.keys({ "ctrl+o" });
+        QVERIFY2(!waitUntil([this] { return _desktop.dialogs().size() > 1; }, 3000),
+                 "A click on the window and Ctrl+O should open no second dialog.");
+        QVERIFY2(_desktop.dialogs().value(0).focused,
+                 "A click on the window should leave the keyboard with its dialog.");
+
+        _desktop.keys({ "Escape" });
+        QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty(); }),
+                 "Escape should close the dialog.");
+        QVERIFY2(_desktop.selectionsLogged().isEmpty(), "Escape should choose nothing.");
+        QVERIFY2(waitUntil([this] { return _desktop.window().focused; }),
+                 "The window should have the keyboard back.");
+
+        _desktop.keys({ "ctrl+o" });
+        QVERIFY2(waitUntil([this] { return _desktop.dialogs().size() == 1; }),
+                 "Once closed, Ctrl+O should open the dialog again.");
+        QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).focused; }),
+                 "The dialog should have the keyboard.");
+        _desktop.keys({ "ctrl+l" });
+        _desktop.type(path);
+        _desktop.keys({ "Return" });
+        QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty(); }),
+                 "Choosing a file should close the dialog.");
+        QVERIFY2(waitUntil([this] { return !_desktop.selectionsLogged().isEmpty(); }),
+                 "Choosing a file should log it.");
+        QCOMPARE(_desktop.selectionsLogged(), QStringList { logLine({ path }) });
+        QCOMPARE(_desktop.fieldText(field), QStringLiteral("File: '%1'").arg(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGnomeEndToEnd)
+#include "tst_e2e_gnome.moc"
