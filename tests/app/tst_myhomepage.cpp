@@ -170,7 +170,9 @@ private slots:
         QFETCH(QSize, size);
         if (size.isValid())
             _window->resize(size);
-        QTRY_COMPARE(_window->contentItem()->size().toSize(), _window->size());
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return _window->contentItem()->size().toSize() == _window->size(); }),
+                 "The page should take the size of the window.");
 
         const QRectF fieldRect = sceneRect(field());
         const QRectF buttonRect = sceneRect(button());
@@ -199,13 +201,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(_window));
 
         QTest::keyClick(_window, Qt::Key_Tab);
-        QTRY_VERIFY2(field()->hasActiveFocus(), "Tab should first reach the field.");
+        QVERIFY2(QTest::qWaitFor([&] { return field()->hasActiveFocus(); }),
+                 "Tab should first reach the field.");
         for (const char key : { 'g', 'e', 't', 'y', 'p', 't' })
             QTest::keyClick(_window, key);
         QCOMPARE(fieldText(), QStringLiteral("getypt"));
 
         QTest::keyClick(_window, Qt::Key_Tab);
-        QTRY_VERIFY2(button()->hasActiveFocus(), "Tab should then reach the button.");
+        QVERIFY2(QTest::qWaitFor([&] { return button()->hasActiveFocus(); }),
+                 "Tab should then reach the button.");
         QTest::keyClick(_window, Qt::Key_Space);
         QCOMPARE(_dialog->requests.size(), size_t(1));
 
@@ -226,13 +230,13 @@ private slots:
         const QPoint centre = sceneRect(button()).center().toPoint();
 
         QTest::mouseMove(_window, centre);
-        QTRY_VERIFY(button()->property("hovered").toBool());
+        QVERIFY(QTest::qWaitFor([&] { return button()->property("hovered").toBool(); }));
         const int hover = blueShift(idle, buttonPicture());
 
         QTest::mouseMove(_window, QPoint(2, _window->height() - 2));
-        QTRY_VERIFY(!button()->property("hovered").toBool());
+        QVERIFY(QTest::qWaitFor([&] { return !button()->property("hovered").toBool(); }));
         button()->forceActiveFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(button()->property("visualFocus").toBool());
+        QVERIFY(QTest::qWaitFor([&] { return button()->property("visualFocus").toBool(); }));
         const int focus = blueShift(idle, buttonPicture());
 
         QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, centre);

@@ -169,16 +169,18 @@ private slots:
         QStringList uris;
         for (const QString &name : names) {
             if (name != QLatin1String("gone.csv"))
-                QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
+                QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
             uris.append(QUrl::fromLocalFile(folder.filePath(name)).toString());
         }
 
         open();
-        QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+                 "The dialog should ask the portal.");
         QVERIFY2(!windowTakesKeys(), "The window should wait while the portal's dialog is open.");
         _portal->respond(code, uris);
 
-        QTRY_VERIFY2(_chosen.has_value(), "The portal's answer should be passed on.");
+        QVERIFY2(QTest::qWaitFor([&] { return _chosen.has_value(); }),
+                 "The portal's answer should be passed on.");
         QStringList expected;
         for (const QString &name : chosen)
             expected.append(folder.filePath(name));
@@ -190,11 +192,13 @@ private slots:
     void portalGoneWhileOpenIsAFailureAndFreesTheWindow()
     {
         open();
-        QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+                 "The dialog should ask the portal.");
 
         _portalSide->unregisterService(portalService);
 
-        QTRY_VERIFY2(!_failure.isEmpty(), "A portal that goes away should be a failure.");
+        QVERIFY2(QTest::qWaitFor([&] { return !_failure.isEmpty(); }),
+                 "A portal that goes away should be a failure.");
         QVERIFY2(!_chosen.has_value(), "Nothing should be chosen.");
         QVERIFY2(windowTakesKeys(), "The window should not stay blocked.");
     }
