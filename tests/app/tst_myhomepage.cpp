@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -72,6 +73,19 @@ private:
     QImage buttonPicture() const
     {
         return _window->grabWindow().copy(sceneRect(button()).toRect());
+    }
+
+    // The light background as this Qt's Material style draws it (#FAFAFA on Qt 6.4, #FFFBFE
+    // on 6.8): the program chooses the light theme, the style its colour.
+    QColor lightMaterialBackground() const
+    {
+        QQmlComponent component(_engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls.Material\n"
+                          "Item { Material.theme: Material.Light\n"
+                          "    readonly property color background: Material.backgroundColor }",
+                          QUrl());
+        const std::unique_ptr<QObject> probe(component.create());
+        return probe ? probe->property("background").value<QColor>() : QColor();
     }
 
     // Drags these files from outside onto the window's centre; says whether it took them.
@@ -143,8 +157,7 @@ private slots:
         QCOMPARE(image.pixelColor(int(appBar.right()) - 2, 2), blue500);
         QVERIFY2(item("appBarTitle")->property("color").value<QColor>().lightness() > 230,
                  "The app bar title should be light on the blue bar.");
-        QVERIFY2(image.pixelColor(2, image.height() - 2).lightness() > 240,
-                 "The window background should be light.");
+        QCOMPARE(image.pixelColor(2, image.height() - 2), lightMaterialBackground());
 
         const QRect label = sceneRect(button()).toRect() & image.rect();
         int bluePixels = 0;
