@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -73,6 +74,19 @@ private:
     QImage buttonPicture() const
     {
         return _window->grabWindow().copy(sceneRect(button()).toRect());
+    }
+
+    // The light background as this Qt's Material style draws it (#FAFAFA on Qt 6.4, #FFFBFE
+    // on 6.8): the program chooses the light theme, the style its colour.
+    QColor lightMaterialBackground() const
+    {
+        QQmlComponent component(_engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls.Material\n"
+                          "Item { Material.theme: Material.Light\n"
+                          "    readonly property color background: Material.backgroundColor }",
+                          QUrl());
+        const std::unique_ptr<QObject> probe(component.create());
+        return probe ? probe->property("background").value<QColor>() : QColor();
     }
 
     // Drags these files from outside onto the window's centre; says whether it took them.
@@ -144,8 +158,7 @@ private slots:
         QCOMPARE(image.pixelColor(int(appBar.right()) - 2, 2), blue500);
         QVERIFY2(item("appBarTitle")->property("color").value<QColor>().lightness() > 230,
                  "The app bar title should be light on the blue bar.");
-        QVERIFY2(image.pixelColor(2, image.height() - 2).lightness() > 240,
-                 "The window background should be light.");
+        QCOMPARE(image.pixelColor(2, image.height() - 2), lightMaterialBackground());
 
         const QRect label = sceneRect(button()).toRect() & image.rect();
         int bluePixels = 0;
@@ -171,7 +184,9 @@ private slots:
         QFETCH(QSize, size);
         if (size.isValid())
             _window->resize(size);
-        QTRY_COMPARE(_window->contentItem()->size().toSize(), _window->size());
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return _window->contentItem()->size().toSize() == _window->size(); }),
+                 "The page should take the size of the window.");
 
         const QRectF fieldRect = sceneRect(field());
         const QRectF buttonRect = sceneRect(button());
@@ -200,13 +215,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(_window));
 
         QTest::keyClick(_window, Qt::Key_Tab);
-        QTRY_VERIFY2(field()->hasActiveFocus(), "Tab should first reach the field.");
+        QVERIFY2(QTest::qWaitFor([&] { return field()->hasActiveFocus(); }),
+                 "Tab should first reach the field.");
         for (const char key : { 'g', 'e', 't', 'y', 'p', 't' })
             QTest::keyClick(_window, key);
         QCOMPARE(fieldText(), QStringLiteral("getypt"));
 
         QTest::keyClick(_window, Qt::Key_Tab);
-        QTRY_VERIFY2(button()->hasActiveFocus(), "Tab should then reach the button.");
+        QVERIFY2(QTest::qWaitFor([&] { return button()->hasActiveFocus(); }),
+                 "Tab should then reach the button.");
         QTest::keyClick(_window, Qt::Key_Space);
         QCOMPARE(_dialog->requests.size(), size_t(1));
 
@@ -227,13 +244,13 @@ private slots:
         const QPoint centre = sceneRect(button()).center().toPoint();
 
         QTest::mouseMove(_window, centre);
-        QTRY_VERIFY(button()->property("hovered").toBool());
+        QVERIFY(QTest::qWaitFor([&] { return button()->property("hovered").toBool(); }));
         const int hover = blueShift(idle, buttonPicture());
 
         QTest::mouseMove(_window, QPoint(2, _window->height() - 2));
-        QTRY_VERIFY(!button()->property("hovered").toBool());
+        QVERIFY(QTest::qWaitFor([&] { return !button()->property("hovered").toBool(); }));
         button()->forceActiveFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(button()->property("visualFocus").toBool());
+        QVERIFY(QTest::qWaitFor([&] { return button()->property("visualFocus").toBool(); }));
         const int focus = blueShift(idle, buttonPicture());
 
         QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, centre);

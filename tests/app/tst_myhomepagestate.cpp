@@ -210,7 +210,7 @@ private slots:
         _state->ON_SelectSpreadsheet();
         QVERIFY2(_dialog->requests.size() == 1,
                  "A second press while the dialog is open should open no second dialog.");
-        QVERIFY2(!_state->acceptsDrop(drop) && !_state->ON_DropSpreadsheets(drop),
+        QVERIFY2(!_state->acceptsDrop({}, drop) && !_state->ON_DropSpreadsheets({}, drop),
                  "A drop while the dialog is open should be refused.");
         QVERIFY2(log.messages.isEmpty() && fieldText().isEmpty(),
                  "Nothing should change while the dialog is open.");
@@ -222,13 +222,15 @@ private slots:
             open.chosen(closing == QLatin1String("chosen") ? QStringList { "/a.xlsx" }
                                                            : QStringList {});
 
-        QVERIFY2(_state->acceptsDrop(drop), "Once the dialog is closed, a drop should be taken.");
+        QVERIFY2(_state->acceptsDrop({}, drop),
+                 "Once the dialog is closed, a drop should be taken.");
         _state->ON_SelectSpreadsheet();
         QVERIFY2(_dialog->requests.size() == 2,
                  "Once the dialog is closed, a press should open the next one.");
         _dialog->requests.back().chosen({ "/b.xlsx" });
         QCOMPARE(fieldText(), QStringLiteral("File: '/b.xlsx'"));
-        QVERIFY2(_state->ON_DropSpreadsheets(drop), "After that, a drop should be a selection.");
+        QVERIFY2(_state->ON_DropSpreadsheets({}, drop),
+                 "After that, a drop should be a selection.");
         QCOMPARE(pathsOf(_state->spreadsheet()),
                  QStringList { QDir::toNativeSeparators(dropped.fileName()) });
     }

@@ -122,7 +122,7 @@ private slots:
     void startsAtHomeThenWhereTheLastChoiceWas()
     {
         QTemporaryDir folder = spreadsheetFolder({ "eerste.xlsx", "tweede.csv" });
-        QFile(_desktop.homePath() + "/thuis.ods").open(QIODevice::WriteOnly);
+        QVERIFY(QFile(_desktop.homePath() + "/thuis.ods").open(QIODevice::WriteOnly));
         QVERIFY(_desktop.launch(DialogKind::Qt));
 
         QVERIFY(_desktop.openDialog());

@@ -101,7 +101,8 @@ private slots:
     void rightClickOpensTheEditMenu()
     {
         QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
-        QTRY_VERIFY2(menuOpen(), "A right-click should open the edit menu.");
+        QVERIFY2(QTest::qWaitFor([&] { return menuOpen(); }),
+                 "A right-click should open the edit menu.");
 
         QStringList texts;
         for (const QQuickItem *item : menuItems())
@@ -141,7 +142,8 @@ private slots:
             _input->selectAll();
 
         QTest::keyClick(_window, Qt::Key_Menu);
-        QTRY_VERIFY2(menuOpen(), "The menu key should open the edit menu.");
+        QVERIFY2(QTest::qWaitFor([&] { return menuOpen(); }),
+                 "The menu key should open the edit menu.");
         QStringList actual;
         for (const QQuickItem *item : menuItems()) {
             if (item->isEnabled())
@@ -153,13 +155,15 @@ private slots:
     void menuItemDoesItsEdit()
     {
         QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
-        QTRY_VERIFY(menuOpen());
+        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }));
         QQuickItem *selectAll = menuItem("Select All");
         QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier,
                           selectAll->mapToScene(QPointF(20, selectAll->height() / 2)).toPoint());
-        QTRY_VERIFY2(!menuOpen(), "Picking an item should close the menu.");
+        QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }),
+                 "Picking an item should close the menu.");
         QCOMPARE(_input->selectedText(), QStringLiteral("een twee"));
-        QTRY_VERIFY2(_input->hasActiveFocus(), "The field should have the focus back.");
+        QVERIFY2(QTest::qWaitFor([&] { return _input->hasActiveFocus(); }),
+                 "The field should have the focus back.");
     }
 };
 

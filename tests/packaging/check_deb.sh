@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb from a configured build tree, checks its contents and dependencies, validates
-# its desktop entry and AppStream data, and starts the program from the unpacked package under
-# Xvfb: a file, QML module or plugin the package forgets fails here, not on a user's machine.
+# its desktop entry and AppStream data, runs lintian on it, and starts the program from the
+# unpacked package under Xvfb: a file, QML module or plugin the package forgets fails here, not
+# on a user's machine.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -21,6 +22,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/brenvo-pakbon \
     ./usr/share/applications/nl.brenvo.Pakbon.desktop \
     ./usr/share/metainfo/nl.brenvo.Pakbon.metainfo.xml \
+    ./usr/share/man/man1/brenvo-pakbon.1.gz \
+    ./usr/share/doc/brenvo-pakbon/copyright ./usr/share/doc/brenvo-pakbon/changelog.gz \
     ./usr/share/icons/hicolor/scalable/apps/nl.brenvo.Pakbon.svg \
     ./usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/nl.brenvo.Pakbon.png; do
     grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
@@ -32,6 +35,13 @@ desktop-file-validate "$root/usr/share/applications/nl.brenvo.Pakbon.desktop" \
     || fail "the desktop entry is not valid"
 appstreamcli validate --no-net "$root/usr/share/metainfo/nl.brenvo.Pakbon.metainfo.xml" \
     || fail "the AppStream metainfo is not valid"
+
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in the package"
+
+# The program uses Qt's private API, which holds only for the Qt build it was made with.
+abi=$(dpkg-query -W -f='${Provides}\n' | grep -o 'qt6-base\(-private\)\?-abi (= [^)]*)' | head -n 1)
+[ -n "$abi" ] || fail "no installed package provides Qt's private ABI"
+dpkg-deb -f "$deb" Depends | grep -qF "$abi" || fail "the package does not depend on $abi"
 
 # Every Qt plugin and QML module the installed program loads must be a dependency.
 declared=$(dpkg-deb -f "$deb" Depends Recommends | sed 's/^[A-Za-z]*: //' | tr ',' '\n' \
