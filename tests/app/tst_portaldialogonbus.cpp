@@ -357,7 +357,8 @@ private slots:
         LogCapture log;
 
         open();
-        QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+                 "The dialog should ask the portal.");
         QVERIFY2(!windowTakesKeys(), "The window should wait while the portal's dialog is open.");
         for (const Step step : steps) {
             run(step, uris);
@@ -366,7 +367,8 @@ private slots:
         }
 
         // Qt D-Bus gives up on a reply after 25 s.
-        QTRY_VERIFY2_WITH_TIMEOUT(!_outcomes.isEmpty(), "The request should end.", 40000);
+        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }, 40000),
+                 "The request should end.");
         QVERIFY2(steps.contains(Step::Leave) || allSentHasArrived(),
                  "Whatever the portal sent should have arrived.");
         QCOMPARE(_outcomes, QList<Outcome> { outcome });
@@ -374,8 +376,10 @@ private slots:
             QCOMPARE(_chosen,
                      QStringList({ _folder.filePath("b.csv"), _folder.filePath("a, b's.csv") }));
         QVERIFY2(windowTakesKeys(), "The window should take keys again.");
-        if (steps.contains(Step::PressEscape))
-            QTRY_COMPARE(_portal->closed, _portal->request);
+        if (steps.contains(Step::PressEscape)) {
+            QVERIFY2(QTest::qWaitFor([&] { return _portal->closed == _portal->request; }),
+                     "Escape should close the portal's request.");
+        }
         for (const LogCapture::Message &message : log.messages) {
             QVERIFY2(!holdsHidden(message.text),
                      qPrintable("Nothing should be written raw: " + visibleInLog(message.text)));
@@ -387,11 +391,14 @@ private slots:
     void escapeBeforeTheReplyWaitsForIt()
     {
         open();
-        QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+                 "The dialog should ask the portal.");
         QTest::keyClick(_window.get(), Qt::Key_Escape);
         _portal->reply(_portal->request);
         _portal->respond(0, QStringList { uriOf("b.csv") });
-        QTRY_COMPARE(_outcomes, QList<Outcome> { Outcome::Chosen });
+        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }),
+                 "The answer should end the request.");
+        QCOMPARE(_outcomes, QList<Outcome> { Outcome::Chosen });
         QVERIFY2(_portal->closed.isEmpty(),
                  "Escape before the reply should not close a dialog that is still opening.");
     }
@@ -400,12 +407,13 @@ private slots:
     {
         const QStringList uris(100000, uriOf("b.csv"));
         open();
-        QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+                 "The dialog should ask the portal.");
         _portal->reply(_portal->request);
         _portal->respond(0, uris);
 
-        QTRY_VERIFY2_WITH_TIMEOUT(!_outcomes.isEmpty(), "The answer should end the request.",
-                                  60000);
+        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }, 60000),
+                 "The answer should end the request.");
         QCOMPARE(_outcomes, QList<Outcome> { Outcome::Chosen });
         QCOMPARE(_chosen.size(), uris.size());
         QVERIFY2(windowTakesKeys(), "The window should take keys again.");
@@ -420,11 +428,13 @@ private slots:
         LogCapture log;
 
         open();
-        QTRY_VERIFY2(!_portal->request.isEmpty(), "The dialog should ask the portal.");
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+                 "The dialog should ask the portal.");
         _portal->reply(_portal->request);
         _portal->respond(0, QStringList { QString::fromUtf8(uri), uriOf("b.csv") });
 
-        QTRY_VERIFY2(!_outcomes.isEmpty(), "The answer should end the request.");
+        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }),
+                 "The answer should end the request.");
         QStringList expected { _folder.filePath("b.csv") };
         if (!chosen.isEmpty())
             expected.prepend(chosen);
