@@ -33,12 +33,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/nl.brenvo.Pakbon.desktop" \
     || fail "the desktop entry is not valid"
-# Brenvo has no homepage yet, and no address is made up for one: AppStream 1.0 warns of that,
-# and this is the one warning let through, as a note. Older AppStream does not check it.
-overrides=()
-appstreamcli --version | grep -q 'version: 0\.' || overrides=(--override=url-homepage-missing=info)
-appstreamcli validate --no-net "${overrides[@]}" \
-    "$root/usr/share/metainfo/nl.brenvo.Pakbon.metainfo.xml" \
+appstreamcli validate --no-net "$root/usr/share/metainfo/nl.brenvo.Pakbon.metainfo.xml" \
     || fail "the AppStream metainfo is not valid"
 
 lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in the package"
