@@ -171,6 +171,10 @@ private slots:
         QTest::newRow("the character before") << "before" << character << 301 << 300 << 301;
         QTest::newRow("the character after") << "after" << character << 303 << 304 << 305;
         QTest::newRow("no character at the end") << "at" << character << 305 << -1 << -1;
+        const int sentence = int(QAccessible::SentenceBoundary);
+        QTest::newRow("the last word at the end") << "at" << word << 305 << 304 << 305;
+        QTest::newRow("the last word at -1, the end") << "at" << word << -1 << 304 << 305;
+        QTest::newRow("the sentence at the end") << "at" << sentence << 305 << 0 << 305;
     }
 
     void readsCharactersAndWordsAtAnOffset()
@@ -193,6 +197,69 @@ private slots:
         QCOMPARE(foundStart, start);
         QCOMPARE(foundEnd, end);
         QCOMPARE(found, _input->text().mid(start, end - start));
+    }
+
+    void answersEveryTextQuery_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("boundary");
+
+        const QList<std::pair<const char *, QString>> contents {
+            { "empty", QString() },
+            { "two words", QStringLiteral("abc def") },
+            { "a trailing space", QStringLiteral("abc ") },
+            { "only spaces", QStringLiteral("   ") },
+            { "two sentences", QStringLiteral("Een. Twee") },
+            { "an emoji at the end", QStringLiteral("a \U0001F600") },
+            { "right to left", QStringLiteral("\u05D0\u05D1 \u05D2") },
+            { "a pasted line break", QStringLiteral("a\nb") },
+        };
+        const QList<std::pair<const char *, QAccessible::TextBoundaryType>> boundaries {
+            { "character", QAccessible::CharBoundary },
+            { "word", QAccessible::WordBoundary },
+            { "sentence", QAccessible::SentenceBoundary },
+            { "paragraph", QAccessible::ParagraphBoundary },
+            { "line", QAccessible::LineBoundary },
+            { "none", QAccessible::NoBoundary },
+        };
+        for (const auto &[contentName, content] : contents) {
+            for (const auto &[boundaryName, boundary] : boundaries) {
+                QTest::addRow("%s, by %s", contentName, boundaryName) << content << int(boundary);
+            }
+        }
+    }
+
+    // Screen readers ask at every offset, the ends and one past them included; each query must
+    // come back with a stretch of the text or with none.
+    void answersEveryTextQuery()
+    {
+        QFETCH(QString, content);
+        QFETCH(int, boundary);
+        _input->setText(content);
+        const auto type = QAccessible::TextBoundaryType(boundary);
+        const int length = int(content.size());
+
+        for (int offset = -1; offset <= length + 1; ++offset) {
+            for (int kind = 0; kind < 3; ++kind) {
+                int start = -2;
+                int end = -2;
+                const QString found = kind == 0 ? text()->textAtOffset(offset, type, &start, &end)
+                    : kind == 1 ? text()->textBeforeOffset(offset, type, &start, &end)
+                                : text()->textAfterOffset(offset, type, &start, &end);
+                const QByteArray where = QStringLiteral("query %1 at offset %2 gave [%3, %4)")
+                                             .arg(kind)
+                                             .arg(offset)
+                                             .arg(start)
+                                             .arg(end)
+                                             .toUtf8();
+                const bool none = start == -1 && end == -1 && found.isEmpty();
+                const bool stretch = start >= 0 && start <= end && end <= length
+                    && found == content.mid(start, end - start);
+                QVERIFY2(
+                    none || stretch,
+                    qPrintable("Each query should answer a stretch of the text or none: " + where));
+            }
+        }
     }
 
     void announcesEveryChange_data()
