@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QStyleHints>
 #include <QTextLayout>
 
@@ -35,6 +36,16 @@ void announce(LineInput *input, Arguments &&...arguments)
         return;
     Event event(input, std::forward<Arguments>(arguments)...);
     QAccessible::updateAccessibility(&event);
+}
+
+// Qt Quick's Accessible attached object announces every cursorPositionChanged() itself.
+bool caretAnnouncedByQml(const QObject *item)
+{
+    for (const QObject *child : item->children()) {
+        if (child->inherits("QQuickAccessibleAttached"))
+            return true;
+    }
+    return false;
 }
 
 char32_t codePointAt(const QString &text, int i)
@@ -114,6 +125,7 @@ void LineInput::setText(const QString &text)
         return;
     const QString before = _text;
     const bool hadSelection = hasSelection();
+    const int cursorBefore = _cursor;
     _text = text;
     _selectingWords = false;
     _wordStart = _wordEnd = 0;
@@ -131,13 +143,44 @@ void LineInput::setText(const QString &text)
     viewChanged();
     scrollToCursor();
     restartBlinking();
+    // A new text that comes while the window is not active (its dialog has just closed) is told
+    // once the window's activation has been: a screen reader drops what comes before it.
+    const QQuickWindow *shownIn = window();
+    if (QAccessible::isActive() && shownIn && !shownIn->isActive()) {
+        if (!_heldTextBefore) {
+            _heldTextBefore = before;
+            connect(shownIn, &QWindow::activeChanged, this, &LineInput::tellHeldText,
+                    Qt::QueuedConnection);
+        }
+    } else {
+        announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
+        if (hadSelection)
+            announce<QAccessibleTextSelectionEvent>(this, _cursor, _cursor);
+    }
     emit textChanged();
-    emit cursorPositionChanged();
     emit selectionChanged();
     emit historyChanged();
-    announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
-    if (hadSelection)
-        announce<QAccessibleTextSelectionEvent>(this, _cursor, _cursor);
+    caretMoved(cursorBefore);
+}
+
+void LineInput::tellHeldText()
+{
+    if (!_heldTextBefore || !window() || !window()->isActive())
+        return;
+    disconnect(window(), &QWindow::activeChanged, this, &LineInput::tellHeldText);
+    const QString before = *std::exchange(_heldTextBefore, std::nullopt);
+    if (before != _text)
+        announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
+}
+
+// As QLineEdit: one caret event for each move, after the change that made it.
+void LineInput::caretMoved(int cursorBefore)
+{
+    if (_cursor == cursorBefore)
+        return;
+    emit cursorPositionChanged();
+    if (!caretAnnouncedByQml(this))
+        announce<QAccessibleTextCursorEvent>(this, _cursor);
 }
 
 void LineInput::setFont(const QFont &font)
@@ -446,6 +489,8 @@ void LineInput::apply(int from, int length, const QString &insertion)
 {
     // The change's event carries the new caret as well.
     const QString removed = QAccessible::isActive() ? _text.mid(from, length) : QString();
+    const int cursorBefore = _cursor;
+    const bool hadSelection = hasSelection();
     _text.replace(from, length, insertion);
     updateDirection(from, length, int(insertion.size()));
     _cursor = _anchor = from + int(insertion.size());
@@ -454,16 +499,19 @@ void LineInput::apply(int from, int length, const QString &insertion)
     scrollToCursor();
     restartBlinking();
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-    emit textChanged();
-    emit textEdited();
-    emit cursorPositionChanged();
-    emit selectionChanged();
+    // In QLineEdit's order: the change, the selection it took away, the caret.
     if (insertion.isEmpty())
         announce<QAccessibleTextRemoveEvent>(this, from, removed);
     else if (length == 0)
         announce<QAccessibleTextInsertEvent>(this, from, insertion);
     else
         announce<QAccessibleTextUpdateEvent>(this, from, removed, insertion);
+    if (hadSelection)
+        announce<QAccessibleTextSelectionEvent>(this, _cursor, _cursor);
+    emit textChanged();
+    emit textEdited();
+    emit selectionChanged();
+    caretMoved(cursorBefore);
 }
 
 // As QLineEdit's automatic direction: the first letter with a direction decides. An edit after
@@ -540,12 +588,10 @@ void LineInput::place(int anchor, int cursor)
     scrollToCursor();
     restartBlinking();
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-    emit cursorPositionChanged();
-    emit selectionChanged();
-    if (_cursor != cursorBefore)
-        announce<QAccessibleTextCursorEvent>(this, _cursor);
     if (hasSelection() || hadSelection)
         announce<QAccessibleTextSelectionEvent>(this, selectionStart(), selectionEnd());
+    emit selectionChanged();
+    caretMoved(cursorBefore);
 }
 
 // Left and Right follow the text's direction, as in QLineEdit: in right-to-left text Left goes
@@ -804,15 +850,35 @@ void LineInput::mouseDoubleClickEvent(QMouseEvent *event)
 }
 
 // Qt Quick announces focus only for items with a QML Accessible attached; the field always does.
-void LineInput::focusInEvent(QFocusEvent *)
+void LineInput::focusInEvent(QFocusEvent *event)
 {
-    announce<QAccessibleEvent>(this, QAccessible::Focus);
+    // As QLineEdit: reached by the keyboard, the whole text is selected.
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+         || reason == Qt::ShortcutFocusReason)
+        && !hasSelection())
+        selectAll();
     restartBlinking();
+    if (reason != Qt::ActiveWindowFocusReason) {
+        announce<QAccessibleEvent>(this, QAccessible::Focus);
+        return;
+    }
+    // The window tells of its activation only after this; a focus told before it goes unheard.
+    QTimer::singleShot(0, this, [this] {
+        if (!hasActiveFocus())
+            return;
+        tellHeldText();
+        announce<QAccessibleEvent>(this, QAccessible::Focus);
+    });
 }
 
 void LineInput::focusOutEvent(QFocusEvent *event)
 {
     QQuickPaintedItem::focusOutEvent(event);
+    // As QLineEdit: the selection goes with the focus, unless to a menu or another window.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && hasSelection())
+        place(_cursor, _cursor);
     restartBlinking();
 }
 

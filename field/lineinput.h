@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A single-line editable text that lays out and draws only the part in view. Qt's TextInput
@@ -154,6 +155,8 @@ private:
     void scrollToCursor();
     void viewChanged();
     void restartBlinking();
+    void caretMoved(int cursorBefore);
+    void tellHeldText();
     bool hasSelection() const { return _anchor != _cursor; }
 
     QString _text;
@@ -178,6 +181,9 @@ private:
 
     StretchLayout::Preedit _preedit;
     int _preeditCursor = 0;
+
+    // The text before changes made while the window was not active, still to be told.
+    std::optional<QString> _heldTextBefore;
 
     QTimer _blinkTimer;
     bool _cursorShown = true;

@@ -198,8 +198,8 @@ private slots:
         _window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(_window));
 
-        QTest::keyClick(_window, Qt::Key_Tab);
-        QTRY_VERIFY2(field()->hasActiveFocus(), "Tab should first reach the field.");
+        QTRY_VERIFY2(field()->hasActiveFocus(),
+                     "A new window should give its first control, the field, the keyboard focus.");
         for (const char key : { 'g', 'e', 't', 'y', 'p', 't' })
             QTest::keyClick(_window, key);
         QCOMPARE(fieldText(), QStringLiteral("getypt"));

@@ -7,6 +7,7 @@
 #include <lineinput.h>
 #include <private/qguiapplication_p.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -307,6 +308,110 @@ private slots:
         QCOMPARE(changes.front().inserted, inserted);
         QVERIFY2(changes.front().cursor == _input->cursorPosition(),
                  "The change should tell where the caret went.");
+    }
+
+    void announcesInQLineEditsOrder_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<int>>("order");
+
+        // The field holds "een twee", its cursor at the end.
+        const int removed = int(QAccessible::TextRemoved);
+        const int selection = int(QAccessible::TextSelectionChanged);
+        const int caret = int(QAccessible::TextCaretMoved);
+        QTest::newRow("typing") << "x" << QList<int> { int(QAccessible::TextInserted), caret };
+        QTest::newRow("Backspace") << "\b" << QList<int> { removed, caret };
+        QTest::newRow("all selected, then Backspace")
+            << "\x01\b" << QList<int> { selection, removed, selection, caret };
+        QTest::newRow("a caret move") << "\x02" << QList<int> { caret };
+    }
+
+    // Screen readers tell "Selection deleted" and echo typing from this order of events.
+    void announcesInQLineEditsOrder()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, order);
+        _input->setText(QStringLiteral("een twee"));
+        heard.clear();
+
+        for (const QChar key : keys) {
+            if (key == QLatin1Char('\b'))
+                QTest::keyClick(_window.get(), Qt::Key_Backspace);
+            else if (key == QChar(1))
+                QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectAll));
+            else if (key == QChar(2))
+                QTest::keyClick(_window.get(), Qt::Key_Left);
+            else
+                QTest::sendKeyEvent(QTest::Click, _window.get(), Qt::Key_unknown, key,
+                                    Qt::NoModifier);
+        }
+
+        QList<int> heardOrder;
+        for (const Heard &entry : heard) {
+            if (entry.object == _input && entry.type != QAccessible::Focus)
+                heardOrder.append(int(entry.type));
+        }
+        QCOMPARE(heardOrder, order);
+    }
+
+    void selectsAllWhenReachedByTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
+    }
+
+    void selectsAllWhenReachedByTheKeyboard()
+    {
+        QFETCH(int, key);
+        _input->setText(QStringLiteral("een twee"));
+        _neighbour->forceActiveFocus();
+        heard.clear();
+
+        QTest::keyClick(_window.get(), Qt::Key(key));
+        QVERIFY(_input->hasActiveFocus());
+        QVERIFY2(_input->selectedText() == QLatin1String("een twee"),
+                 "As in QLineEdit, the keyboard should bring the focus with all of the text "
+                 "selected.");
+        QVERIFY2(heardOf(QAccessible::TextSelectionChanged).size() == 1,
+                 "The selection should be announced once.");
+
+        QTest::keyClick(_window.get(), Qt::Key(key));
+        QVERIFY(_neighbour->hasActiveFocus());
+        QVERIFY2(_input->selectedText().isEmpty(),
+                 "As in QLineEdit, the selection should go when the focus moves on.");
+    }
+
+    // A dialog over the window has just closed: Orca takes in only what comes after the window
+    // tells of its activation.
+    void announcesTextAndFocusAfterTheWindowIsActiveAgain()
+    {
+        QQuickWindow dialog;
+        dialog.resize(100, 100);
+        dialog.show();
+        dialog.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        heard.clear();
+
+        _input->setText(QStringLiteral("File: '/a/b.xlsx'"));
+        QVERIFY2(heardOf(QAccessible::TextUpdated).empty(),
+                 "A new text should not be announced while the window is not active.");
+
+        dialog.close();
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QTRY_VERIFY2(!heardOf(QAccessible::Focus).empty(),
+                     "The field should announce its focus once the window is active again.");
+        const std::vector<Heard> changes = heardOf(QAccessible::TextUpdated);
+        QVERIFY2(changes.size() == 1, "The new text should be announced once.");
+        QCOMPARE(changes.front().inserted, QStringLiteral("File: '/a/b.xlsx'"));
+        const auto focus = std::find_if(heard.begin(), heard.end(), [this](const Heard &entry) {
+            return entry.object == _input && entry.type == QAccessible::Focus;
+        });
+        const auto text = std::find_if(heard.begin(), heard.end(), [this](const Heard &entry) {
+            return entry.object == _input && entry.type == QAccessible::TextUpdated;
+        });
+        QVERIFY2(text < focus, "The new text should be told before the focus, as in QLineEdit.");
     }
 
     void announcesTextSetByASelection()
