@@ -11,9 +11,9 @@ Page {
 
     // As on every desktop, a new window gives its first control the keyboard focus.
     focus: true
-    // The page is the window's body, not a tab to choose.
-    Accessible.role: Accessible.Pane
-    Accessible.name: ""
+    // The page is only the window's body: its controls stand directly in the window, as in a
+    // widget window, and no page tab is offered to choose.
+    Accessible.ignored: true
 
     header: ToolBar {
         // The shadow of a raised bar is a layer effect that Qt Quick's software renderer

@@ -56,7 +56,8 @@ QAccessibleInterface *LineInputAccessible::parent() const
     for (QQuickItem *item = input()->parentItem(); item; item = item->parentItem()) {
         if (window && item == window->contentItem())
             break;
-        if (attachedAccessible(item))
+        const QObject *attached = attachedAccessible(item);
+        if (attached && !attached->property("ignored").toBool())
             return QAccessible::queryAccessibleInterface(item);
     }
     return window ? QAccessible::queryAccessibleInterface(input()->window()) : nullptr;
