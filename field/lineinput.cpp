@@ -348,13 +348,26 @@ int LineInput::positionAt(QPointF point) const
 
 QRectF LineInput::characterRectangle(int position) const
 {
-    const StretchLayout &stretch = view();
-    if (position < stretch.start() || position >= stretch.end())
+    if (position < 0 || position >= _text.size())
         return QRectF();
-    const qreal from = stretch.xOf(position);
-    const qreal to = stretch.xOf(boundaryFrom(position, +1, false));
-    return QRectF(viewOffset() + std::min(from, to), lineTop(), std::abs(to - from),
-                  stretch.line().height());
+    const StretchLayout &stretch = view();
+    const int next = boundaryFrom(position, +1, false);
+    qreal from = 0;
+    qreal to = 0;
+    if (position >= stretch.start() && position < stretch.end()) {
+        from = viewOffset() + stretch.xOf(position);
+        to = viewOffset() + stretch.xOf(next);
+    } else {
+        // Out of view, as GTK: where it would stand, laid out together with the start of the
+        // view. Only assistive technology asks this, and seldom.
+        const std::unique_ptr<StretchLayout> span
+            = layoutOf(std::min(position, stretch.start()), std::max(next, stretch.start()));
+        const qreal shift
+            = viewOffset() + stretch.xOf(stretch.start()) - span->xOf(stretch.start());
+        from = shift + span->xOf(position);
+        to = shift + span->xOf(next);
+    }
+    return QRectF(std::min(from, to), lineTop(), std::abs(to - from), stretch.line().height());
 }
 
 // QLineEdit's steps: grapheme clusters, and words as QTextLayout skips them. A stretch around

@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QQuickWindow>
 #include <QTest>
 #include <qpa/qplatformaccessibility.h>
@@ -8,6 +9,7 @@
 #include <private/qguiapplication_p.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -136,6 +138,23 @@ private slots:
         QCOMPARE(end, 14);
         QVERIFY2(!text()->characterRect(0).isEmpty(),
                  "A character in view should have a box on screen.");
+    }
+
+    // As GTK: a screen magnifier or braille display can tell where text scrolled out of view is.
+    void placesCharactersOutOfViewWhereTheyWouldStand()
+    {
+        _input->setText(QString(400, QLatin1Char('w')));
+
+        const QRect field = accessible()->rect();
+        const QRect first = text()->characterRect(0);
+        const QRect last = text()->characterRect(399);
+        QVERIFY2(field.contains(last.center()), "The last character should be in view.");
+        QVERIFY2(!first.isEmpty() && first.right() < field.left(),
+                 "The first character, scrolled out, should have a box left of the field.");
+        const qreal between
+            = QFontMetricsF(_input->font()).horizontalAdvance(QString(399, QLatin1Char('w')));
+        QVERIFY2(std::abs(last.left() - first.left() - between) <= 2,
+                 "The first character should stand where it would be drawn.");
     }
 
     void setsCaretSelectionAndText()
