@@ -73,6 +73,19 @@ int firstStrongIn(const QString &text, int from, int to)
 
 // Qt's own fields' rule for the text of a key: Ctrl and Ctrl+Shift are shortcuts, even unbound
 // ones, except for formatting characters such as ZWNJ that some keyboards type with them.
+// QLineEdit goes to the start or end of the text for the document keys only on macOS, where
+// they are Cmd+Up and Cmd+Down; elsewhere Ctrl+Home and Ctrl+End are left to the window.
+bool documentKey(const QKeyEvent *event, QKeySequence::StandardKey key)
+{
+#ifdef Q_OS_MACOS
+    return event->matches(key);
+#else
+    Q_UNUSED(event)
+    Q_UNUSED(key)
+    return false;
+#endif
+}
+
 bool typesText(const QKeyEvent *event)
 {
     const QString &text = event->text();
@@ -463,7 +476,9 @@ void LineInput::restartBlinking()
 void LineInput::edit(const QString &insertion, EditKind kind)
 {
     // Typing over a selection starts a run of typing that one undo takes back whole.
-    const EditKind recorded = hasSelection() && kind != EditKind::Typing ? EditKind::Other : kind;
+    EditKind recorded = kind;
+    if (hasSelection() && kind != EditKind::Typing)
+        recorded = insertion.isEmpty() ? EditKind::RemovingSelection : EditKind::Other;
     edit(selectionStart(), selectionEnd(), insertion, recorded);
 }
 
@@ -482,8 +497,9 @@ void LineInput::record(int from, const QString &removed, const QString &inserted
     Edit *last = _history.empty() ? nullptr : &_history.back();
     const bool continues
         = last && !_historySeparated && last->kind == kind && kind != EditKind::Other;
-    if (continues && kind == EditKind::Typing && removed.isEmpty()
-        && from == last->position + last->inserted.size()) {
+    const bool typesOn = last && !_historySeparated && kind == EditKind::Typing
+        && (last->kind == EditKind::Typing || last->kind == EditKind::RemovingSelection);
+    if (typesOn && removed.isEmpty() && from == last->position + last->inserted.size()) {
         last->inserted += inserted;
     } else if (continues && kind == EditKind::Removing && from + removed.size() == last->position) {
         last->position = from;
@@ -711,17 +727,17 @@ void LineInput::keyPressEvent(QKeyEvent *event)
         moveLogically(-1, true, standard(QKeySequence::SelectPreviousWord));
     } else if (standard(QKeySequence::MoveToStartOfLine)
                || standard(QKeySequence::MoveToStartOfBlock)
-               || standard(QKeySequence::MoveToStartOfDocument)) {
+               || documentKey(event, QKeySequence::MoveToStartOfDocument)) {
         moveCursor(0, false);
     } else if (standard(QKeySequence::SelectStartOfLine)
                || standard(QKeySequence::SelectStartOfBlock)
-               || standard(QKeySequence::SelectStartOfDocument)) {
+               || documentKey(event, QKeySequence::SelectStartOfDocument)) {
         moveCursor(0, true);
     } else if (standard(QKeySequence::MoveToEndOfLine) || standard(QKeySequence::MoveToEndOfBlock)
-               || standard(QKeySequence::MoveToEndOfDocument)) {
+               || documentKey(event, QKeySequence::MoveToEndOfDocument)) {
         moveCursor(int(_text.size()), false);
     } else if (standard(QKeySequence::SelectEndOfLine) || standard(QKeySequence::SelectEndOfBlock)
-               || standard(QKeySequence::SelectEndOfDocument)) {
+               || documentKey(event, QKeySequence::SelectEndOfDocument)) {
         moveCursor(int(_text.size()), true);
     } else if (standard(QKeySequence::DeleteStartOfWord)) {
         removeWord(-1);
@@ -729,6 +745,11 @@ void LineInput::keyPressEvent(QKeyEvent *event)
         removeWord(+1);
     } else if (standard(QKeySequence::DeleteEndOfLine)) {
         cutToTheEnd();
+    } else if (standard(QKeySequence::DeleteCompleteLine)) {
+        // As QLineEdit (Ctrl+U on X11): select all, copy and remove.
+        selectAll();
+        copy();
+        edit(QString(), EditKind::Other);
 #ifdef Q_OS_MACOS
     } else if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::ControlModifier) {
         // Cmd+Backspace: to the start of the line.

@@ -112,7 +112,8 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
-    enum class EditKind { Typing, Removing, Other };
+    // Typing right after a removed selection belongs to the same step, as in QLineEdit.
+    enum class EditKind { Typing, Removing, RemovingSelection, Other };
     // One entry of the undo history: what was removed and inserted at a position, never the
     // whole text.
     struct Edit
