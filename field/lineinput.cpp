@@ -241,7 +241,6 @@ QString LineInput::shortcutText(EditAction action)
         { EditAction::Cut, QKeySequence::Cut },
         { EditAction::Copy, QKeySequence::Copy },
         { EditAction::Paste, QKeySequence::Paste },
-        { EditAction::Delete, QKeySequence::Delete },
         { EditAction::SelectAll, QKeySequence::SelectAll },
     };
     return QKeySequence(keys.value(action)).toString(QKeySequence::NativeText);

@@ -64,7 +64,7 @@ public:
     bool canRedo() const { return _applied < _history.size(); }
     bool canPaste() const;
     // The edit menu's actions, with the standard keys that trigger them.
-    enum class EditAction { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll };
+    enum class EditAction { Undo, Redo, Cut, Copy, Paste, SelectAll };
     Q_ENUM(EditAction)
     // How the platform writes an action's shortcut, for menus.
     Q_INVOKABLE static QString shortcutText(LineInput::EditAction action);
