@@ -99,6 +99,7 @@ FocusScope {
     }
 
     Rectangle {
+        objectName: "underline"
         y: field.height - height - 8
         width: field.width
         height: input.activeFocus || hover.hovered ? 2 : 1

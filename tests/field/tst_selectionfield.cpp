@@ -98,6 +98,32 @@ private slots:
         QCOMPARE(_input->cursorPosition(), 0);
     }
 
+    void underlineShowsTheFocusWhereverThePointerIs_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("after a click") << true;
+        QTest::newRow("after Tab") << false;
+    }
+
+    // As Material's TextField: 2 px in the accent colour while the field has the focus.
+    void underlineShowsTheFocusWhereverThePointerIs()
+    {
+        QFETCH(bool, byClick);
+        auto *other = _window->findChild<QQuickItem *>(QStringLiteral("other"));
+        other->forceActiveFocus();
+        if (byClick)
+            QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, inField(30, 18));
+        else
+            QTest::keyClick(_window, Qt::Key_Tab);
+        QVERIFY(_input->hasActiveFocus());
+        QTest::mouseMove(_window, QPoint(380, 480));
+
+        const auto *underline = _field->findChild<QQuickItem *>(QStringLiteral("underline"));
+        QVERIFY(underline);
+        QTRY_VERIFY2(underline->height() == 2 && underline->width() == _field->width(),
+                     "The focused field's underline should stay 2 px across the whole width.");
+    }
+
     void rightClickOpensTheEditMenu()
     {
         QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
