@@ -116,6 +116,7 @@ LineInput::LineInput(QQuickItem *parent)
 {
     LineInputAccessible::install();
     setFlag(ItemAcceptsInputMethod);
+    setFlag(ItemAcceptsDrops);
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::MiddleButton | Qt::RightButton);
     setImplicitHeight(QFontMetricsF(_font).height());
@@ -669,6 +670,11 @@ void LineInput::paint(QPainter *painter)
         painter->fillRect(QRectF(cursorX(), lineTop(), cursorWidth, stretch.line().height()),
                           _cursorColor);
     }
+    // The drop caret, as QLineEdit shows it where dragged text would go.
+    if (_dropPosition >= stretch.start() && _dropPosition <= stretch.end()) {
+        const qreal x = viewOffset() + stretch.xOf(_dropPosition);
+        painter->fillRect(QRectF(x, lineTop(), cursorWidth, stretch.line().height()), _cursorColor);
+    }
 }
 
 QVariant LineInput::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -880,6 +886,41 @@ void LineInput::mouseDoubleClickEvent(QMouseEvent *event)
     _doubleClickPoint = event->position();
     _tripleClickTimer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     event->accept();
+}
+
+// As QLineEdit, dragged text is taken; files are left to the window, which decides on them
+// whole.
+void LineInput::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (!data->hasText() || data->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void LineInput::dragMoveEvent(QDragMoveEvent *event)
+{
+    _dropPosition = positionAt(event->position());
+    update();
+    event->acceptProposedAction();
+}
+
+void LineInput::dragLeaveEvent(QDragLeaveEvent *)
+{
+    _dropPosition = -1;
+    update();
+}
+
+void LineInput::dropEvent(QDropEvent *event)
+{
+    const int position = positionAt(event->position());
+    _dropPosition = -1;
+    forceActiveFocus(Qt::MouseFocusReason);
+    edit(position, position, event->mimeData()->text(), EditKind::Other);
+    event->acceptProposedAction();
 }
 
 // Qt Quick announces focus only for items with a QML Accessible attached; the field always does.

@@ -107,6 +107,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -188,6 +192,9 @@ private:
 
     QTimer _blinkTimer;
     bool _cursorShown = true;
+
+    // Where dragged text would go, while a drag is over the field; -1 otherwise.
+    int _dropPosition = -1;
 
     QTimer _tripleClickTimer;
     QPointF _doubleClickPoint;
