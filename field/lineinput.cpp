@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QQuickWindow>
 #include <QStyleHints>
 #include <QTextLayout>
 
@@ -157,34 +156,13 @@ void LineInput::setText(const QString &text)
     viewChanged();
     scrollToCursor();
     restartBlinking();
-    // A new text that comes while the window is not active (its dialog has just closed) is told
-    // once the window's activation has been: a screen reader drops what comes before it.
-    const QQuickWindow *shownIn = window();
-    if (QAccessible::isActive() && shownIn && !shownIn->isActive()) {
-        if (!_heldTextBefore) {
-            _heldTextBefore = before;
-            connect(shownIn, &QWindow::activeChanged, this, &LineInput::tellHeldText,
-                    Qt::QueuedConnection);
-        }
-    } else {
-        announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
-        if (hadSelection)
-            announce<QAccessibleTextSelectionEvent>(this, _cursor, _cursor);
-    }
+    announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
+    if (hadSelection)
+        announce<QAccessibleTextSelectionEvent>(this, _cursor, _cursor);
     emit textChanged();
     emit selectionChanged();
     emit historyChanged();
     caretMoved(cursorBefore);
-}
-
-void LineInput::tellHeldText()
-{
-    if (!_heldTextBefore || !window() || !window()->isActive())
-        return;
-    disconnect(window(), &QWindow::activeChanged, this, &LineInput::tellHeldText);
-    const QString before = *std::exchange(_heldTextBefore, std::nullopt);
-    if (before != _text)
-        announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
 }
 
 // As QLineEdit: one caret event for each move, after the change that made it.
@@ -933,15 +911,11 @@ void LineInput::focusInEvent(QFocusEvent *event)
         && !hasSelection())
         selectAll();
     restartBlinking();
-    if (reason != Qt::ActiveWindowFocusReason) {
-        announce<QAccessibleEvent>(this, QAccessible::Focus);
-        return;
-    }
-    // The window tells of its activation only after this; a focus told before it goes unheard.
+    // A window that becomes active (its dialog has just closed) tells so only after this, and a
+    // focus told before it goes unheard; the reason does not always say so, hence always later.
     QTimer::singleShot(0, this, [this] {
         if (!hasActiveFocus())
             return;
-        tellHeldText();
         announce<QAccessibleEvent>(this, QAccessible::Focus);
     });
 }

@@ -11,7 +11,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 // A single-line editable text that lays out and draws only the part in view. Qt's TextInput
@@ -161,7 +160,6 @@ private:
     void viewChanged();
     void restartBlinking();
     void caretMoved(int cursorBefore);
-    void tellHeldText();
     bool hasSelection() const { return _anchor != _cursor; }
 
     QString _text;
@@ -186,9 +184,6 @@ private:
 
     StretchLayout::Preedit _preedit;
     int _preeditCursor = 0;
-
-    // The text before changes made while the window was not active, still to be told.
-    std::optional<QString> _heldTextBefore;
 
     QTimer _blinkTimer;
     bool _cursorShown = true;

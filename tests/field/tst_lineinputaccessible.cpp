@@ -401,36 +401,30 @@ private slots:
                  "As in QLineEdit, the selection should go when the focus moves on.");
     }
 
-    // A dialog over the window has just closed: Orca takes in only what comes after the window
-    // tells of its activation.
-    void announcesTextAndFocusAfterTheWindowIsActiveAgain()
+    // A dialog over the window has just closed: Orca takes in a focus only after the window has
+    // told of its activation.
+    void announcesTheFocusAfterTheWindowIsActiveAgain()
     {
         QQuickWindow dialog;
         dialog.resize(100, 100);
         dialog.show();
         dialog.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        heard.clear();
-
         _input->setText(QStringLiteral("File: '/a/b.xlsx'"));
-        QVERIFY2(heardOf(QAccessible::TextUpdated).empty(),
-                 "A new text should not be announced while the window is not active.");
+        heard.clear();
 
         dialog.close();
         _window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(_window.get()));
         QTRY_VERIFY2(!heardOf(QAccessible::Focus).empty(),
                      "The field should announce its focus once the window is active again.");
-        const std::vector<Heard> changes = heardOf(QAccessible::TextUpdated);
-        QVERIFY2(changes.size() == 1, "The new text should be announced once.");
-        QCOMPARE(changes.front().inserted, QStringLiteral("File: '/a/b.xlsx'"));
-        const auto focus = std::find_if(heard.begin(), heard.end(), [this](const Heard &entry) {
-            return entry.object == _input && entry.type == QAccessible::Focus;
+        const auto activation = std::find_if(heard.begin(), heard.end(), [this](const Heard &e) {
+            return e.object == _window.get() && e.type == QAccessible::StateChanged;
         });
-        const auto text = std::find_if(heard.begin(), heard.end(), [this](const Heard &entry) {
-            return entry.object == _input && entry.type == QAccessible::TextUpdated;
+        const auto focus = std::find_if(heard.begin(), heard.end(), [this](const Heard &e) {
+            return e.object == _input && e.type == QAccessible::Focus;
         });
-        QVERIFY2(text < focus, "The new text should be told before the focus, as in QLineEdit.");
+        QVERIFY2(activation < focus, "The focus should be told after the window's activation.");
     }
 
     void announcesTextSetByASelection()
@@ -473,7 +467,8 @@ private slots:
         heard.clear();
         QTest::keyClick(_window.get(), Qt::Key_Tab);
         QVERIFY(_input->hasActiveFocus());
-        QVERIFY2(!heardOf(QAccessible::Focus).empty(), "Tab into the field should be announced.");
+        QTRY_VERIFY2(!heardOf(QAccessible::Focus).empty(),
+                     "Tab into the field should be announced.");
 
         _input->setText(QStringLiteral("abc"));
         QTest::keyClick(_window.get(), Qt::Key_Home);
