@@ -141,7 +141,7 @@ FocusScope {
             // stays put.
             Shortcut {
                 sequence: "Up"
-                enabled: editMenuSheet.opened && editMenuSheet.currentIndex < 0
+                enabled: editMenuSheet.visible && editMenuSheet.currentIndex < 0
                 onActivated: editMenuSheet.currentIndex = editMenuSheet.count - 1
             }
 
