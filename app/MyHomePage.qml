@@ -9,6 +9,12 @@ Page {
 
     required property MyHomePageState homeState
 
+    // As on every desktop, a new window gives its first control the keyboard focus.
+    focus: true
+    // The page is only the window's body: its controls stand directly in the window, as in a
+    // widget window, and no page tab is offered to choose.
+    Accessible.ignored: true
+
     header: ToolBar {
         // The shadow of a raised bar is a layer effect that Qt Quick's software renderer
         // cannot draw, and it then drops the bar's background with it.
@@ -33,6 +39,7 @@ Page {
 
         SelectionField {
             objectName: "selectionField"
+            focus: true
             width: 200
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: "De files"
@@ -51,6 +58,7 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             text: "Kies de files"
             Accessible.name: text
+            Accessible.description: openShortcut.nativeText
             // Qt 6.4's button reports the press action done without pressing.
             Accessible.onPressAction: clicked()
             flat: true

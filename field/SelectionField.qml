@@ -16,11 +16,24 @@ FocusScope {
     implicitWidth: 120
     implicitHeight: input.implicitHeight + 24
 
-    // A menu item with its shortcut, as the platform writes it, at the right.
+    // A row of the edit menu as QMenu draws it: compact, its mnemonic underlined and its
+    // shortcut, as the platform writes it, at the right. As in QMenu, the keys reach a row
+    // whose action does not apply, drawn dimmed, where choosing it does nothing.
     component EditMenuItem: MenuItem {
         id: item
 
         required property string shortcut
+        required property bool available
+
+        signal chosen
+
+        implicitHeight: 28
+        topPadding: 0
+        bottomPadding: 0
+        onTriggered: {
+            if (available)
+                chosen();
+        }
 
         TextMetrics {
             id: shortcutMetrics
@@ -30,9 +43,10 @@ FocusScope {
         }
 
         contentItem: Label {
-            text: item.text
+            text: item.text.replace(/&(.)/, "<u>$1</u>")
+            textFormat: Text.StyledText
             font: item.font
-            color: item.enabled ? item.Material.foreground : item.Material.hintTextColor
+            color: item.available ? item.Material.foreground : item.Material.hintTextColor
             verticalAlignment: Text.AlignVCenter
             rightPadding: shortcutMetrics.advanceWidth + 32
 
@@ -44,6 +58,11 @@ FocusScope {
                 color: item.Material.hintTextColor
             }
         }
+    }
+
+    component CompactSeparator: MenuSeparator {
+        topPadding: 2
+        bottomPadding: 2
     }
 
     // The whole box above the underline takes clicks; the text stays where it was.
@@ -80,6 +99,7 @@ FocusScope {
     }
 
     Rectangle {
+        objectName: "underline"
         y: field.height - height - 8
         width: field.width
         height: input.activeFocus || hover.hovered ? 2 : 1
@@ -111,55 +131,64 @@ FocusScope {
             Material.elevation: 0
             background: Rectangle {
                 implicitWidth: 200
-                implicitHeight: editMenuSheet.Material.menuItemHeight
+                implicitHeight: 28
                 radius: 2
                 color: editMenuSheet.Material.dialogColor
                 border.color: editMenuSheet.Material.dividerColor
             }
 
+            // As in QMenu, Up in a fresh menu goes round to the last row; Qt 6.4's Menu
+            // stays put.
+            Shortcut {
+                sequence: "Up"
+                enabled: editMenuSheet.visible && editMenuSheet.currentIndex < 0
+                onActivated: editMenuSheet.currentIndex = editMenuSheet.count - 1
+            }
+
             EditMenuItem {
-                text: "Undo"
+                text: "&Undo"
                 shortcut: editMenuSheet.target.shortcutText(LineInput.Undo)
-                enabled: editMenuSheet.target.canUndo
-                onTriggered: editMenuSheet.target.undo()
+                available: editMenuSheet.target.canUndo
+                onChosen: editMenuSheet.target.undo()
             }
             EditMenuItem {
-                text: "Redo"
+                text: "&Redo"
                 shortcut: editMenuSheet.target.shortcutText(LineInput.Redo)
-                enabled: editMenuSheet.target.canRedo
-                onTriggered: editMenuSheet.target.redo()
+                available: editMenuSheet.target.canRedo
+                onChosen: editMenuSheet.target.redo()
             }
-            MenuSeparator {}
+            CompactSeparator {}
             EditMenuItem {
-                text: "Cut"
+                text: "Cu&t"
                 shortcut: editMenuSheet.target.shortcutText(LineInput.Cut)
-                enabled: editMenuSheet.target.selectionEnd > editMenuSheet.target.selectionStart
-                onTriggered: editMenuSheet.target.cut()
+                available: editMenuSheet.target.selectionEnd > editMenuSheet.target.selectionStart
+                onChosen: editMenuSheet.target.cut()
             }
             EditMenuItem {
-                text: "Copy"
+                text: "&Copy"
                 shortcut: editMenuSheet.target.shortcutText(LineInput.Copy)
-                enabled: editMenuSheet.target.selectionEnd > editMenuSheet.target.selectionStart
-                onTriggered: editMenuSheet.target.copy()
+                available: editMenuSheet.target.selectionEnd > editMenuSheet.target.selectionStart
+                onChosen: editMenuSheet.target.copy()
             }
             EditMenuItem {
-                text: "Paste"
+                text: "&Paste"
                 shortcut: editMenuSheet.target.shortcutText(LineInput.Paste)
-                enabled: editMenuSheet.target.canPaste
-                onTriggered: editMenuSheet.target.paste()
+                available: editMenuSheet.target.canPaste
+                onChosen: editMenuSheet.target.paste()
             }
+            // QLineEdit's menu shows no key for Delete.
             EditMenuItem {
                 text: "Delete"
-                shortcut: editMenuSheet.target.shortcutText(LineInput.Delete)
-                enabled: editMenuSheet.target.selectionEnd > editMenuSheet.target.selectionStart
-                onTriggered: editMenuSheet.target.removeSelection()
+                shortcut: ""
+                available: editMenuSheet.target.selectionEnd > editMenuSheet.target.selectionStart
+                onChosen: editMenuSheet.target.removeSelection()
             }
-            MenuSeparator {}
+            CompactSeparator {}
             EditMenuItem {
                 text: "Select All"
                 shortcut: editMenuSheet.target.shortcutText(LineInput.SelectAll)
-                enabled: editMenuSheet.target.selectionEnd - editMenuSheet.target.selectionStart < editMenuSheet.target.length
-                onTriggered: editMenuSheet.target.selectAll()
+                available: editMenuSheet.target.selectionEnd - editMenuSheet.target.selectionStart < editMenuSheet.target.length
+                onChosen: editMenuSheet.target.selectAll()
             }
         }
     }

@@ -37,6 +37,16 @@ void announce(LineInput *input, Arguments &&...arguments)
     QAccessible::updateAccessibility(&event);
 }
 
+// Qt Quick's Accessible attached object announces every cursorPositionChanged() itself.
+bool caretAnnouncedByQml(const QObject *item)
+{
+    for (const QObject *child : item->children()) {
+        if (child->inherits("QQuickAccessibleAttached"))
+            return true;
+    }
+    return false;
+}
+
 char32_t codePointAt(const QString &text, int i)
 {
     const QChar c = text.at(i);
@@ -62,6 +72,19 @@ int firstStrongIn(const QString &text, int from, int to)
 
 // Qt's own fields' rule for the text of a key: Ctrl and Ctrl+Shift are shortcuts, even unbound
 // ones, except for formatting characters such as ZWNJ that some keyboards type with them.
+// QLineEdit goes to the start or end of the text for the document keys only on macOS, where
+// they are Cmd+Up and Cmd+Down; elsewhere Ctrl+Home and Ctrl+End are left to the window.
+bool documentKey(const QKeyEvent *event, QKeySequence::StandardKey key)
+{
+#ifdef Q_OS_MACOS
+    return event->matches(key);
+#else
+    Q_UNUSED(event)
+    Q_UNUSED(key)
+    return false;
+#endif
+}
+
 bool typesText(const QKeyEvent *event)
 {
     const QString &text = event->text();
@@ -92,6 +115,7 @@ LineInput::LineInput(QQuickItem *parent)
 {
     LineInputAccessible::install();
     setFlag(ItemAcceptsInputMethod);
+    setFlag(ItemAcceptsDrops);
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::MiddleButton | Qt::RightButton);
     setImplicitHeight(QFontMetricsF(_font).height());
@@ -114,6 +138,7 @@ void LineInput::setText(const QString &text)
         return;
     const QString before = _text;
     const bool hadSelection = hasSelection();
+    const int cursorBefore = _cursor;
     _text = text;
     _selectingWords = false;
     _wordStart = _wordEnd = 0;
@@ -131,13 +156,23 @@ void LineInput::setText(const QString &text)
     viewChanged();
     scrollToCursor();
     restartBlinking();
-    emit textChanged();
-    emit cursorPositionChanged();
-    emit selectionChanged();
-    emit historyChanged();
     announce<QAccessibleTextUpdateEvent>(this, 0, before, _text);
     if (hadSelection)
         announce<QAccessibleTextSelectionEvent>(this, _cursor, _cursor);
+    emit textChanged();
+    emit selectionChanged();
+    emit historyChanged();
+    caretMoved(cursorBefore);
+}
+
+// As QLineEdit: one caret event for each move, after the change that made it.
+void LineInput::caretMoved(int cursorBefore)
+{
+    if (_cursor == cursorBefore)
+        return;
+    emit cursorPositionChanged();
+    if (!caretAnnouncedByQml(this))
+        announce<QAccessibleTextCursorEvent>(this, _cursor);
 }
 
 void LineInput::setFont(const QFont &font)
@@ -185,7 +220,6 @@ QString LineInput::shortcutText(EditAction action)
         { EditAction::Cut, QKeySequence::Cut },
         { EditAction::Copy, QKeySequence::Copy },
         { EditAction::Paste, QKeySequence::Paste },
-        { EditAction::Delete, QKeySequence::Delete },
         { EditAction::SelectAll, QKeySequence::SelectAll },
     };
     return QKeySequence(keys.value(action)).toString(QKeySequence::NativeText);
@@ -305,13 +339,26 @@ int LineInput::positionAt(QPointF point) const
 
 QRectF LineInput::characterRectangle(int position) const
 {
-    const StretchLayout &stretch = view();
-    if (position < stretch.start() || position >= stretch.end())
+    if (position < 0 || position >= _text.size())
         return QRectF();
-    const qreal from = stretch.xOf(position);
-    const qreal to = stretch.xOf(boundaryFrom(position, +1, false));
-    return QRectF(viewOffset() + std::min(from, to), lineTop(), std::abs(to - from),
-                  stretch.line().height());
+    const StretchLayout &stretch = view();
+    const int next = boundaryFrom(position, +1, false);
+    qreal from = 0;
+    qreal to = 0;
+    if (position >= stretch.start() && position < stretch.end()) {
+        from = viewOffset() + stretch.xOf(position);
+        to = viewOffset() + stretch.xOf(next);
+    } else {
+        // Out of view, as GTK: where it would stand, laid out together with the start of the
+        // view. Only assistive technology asks this, and seldom.
+        const std::unique_ptr<StretchLayout> span
+            = layoutOf(std::min(position, stretch.start()), std::max(next, stretch.start()));
+        const qreal shift
+            = viewOffset() + stretch.xOf(stretch.start()) - span->xOf(stretch.start());
+        from = shift + span->xOf(position);
+        to = shift + span->xOf(next);
+    }
+    return QRectF(std::min(from, to), lineTop(), std::abs(to - from), stretch.line().height());
 }
 
 // QLineEdit's steps: grapheme clusters, and words as QTextLayout skips them. A stretch around
@@ -407,7 +454,9 @@ void LineInput::restartBlinking()
 void LineInput::edit(const QString &insertion, EditKind kind)
 {
     // Typing over a selection starts a run of typing that one undo takes back whole.
-    const EditKind recorded = hasSelection() && kind != EditKind::Typing ? EditKind::Other : kind;
+    EditKind recorded = kind;
+    if (hasSelection() && kind != EditKind::Typing)
+        recorded = insertion.isEmpty() ? EditKind::RemovingSelection : EditKind::Other;
     edit(selectionStart(), selectionEnd(), insertion, recorded);
 }
 
@@ -426,8 +475,9 @@ void LineInput::record(int from, const QString &removed, const QString &inserted
     Edit *last = _history.empty() ? nullptr : &_history.back();
     const bool continues
         = last && !_historySeparated && last->kind == kind && kind != EditKind::Other;
-    if (continues && kind == EditKind::Typing && removed.isEmpty()
-        && from == last->position + last->inserted.size()) {
+    const bool typesOn = last && !_historySeparated && kind == EditKind::Typing
+        && (last->kind == EditKind::Typing || last->kind == EditKind::RemovingSelection);
+    if (typesOn && removed.isEmpty() && from == last->position + last->inserted.size()) {
         last->inserted += inserted;
     } else if (continues && kind == EditKind::Removing && from + removed.size() == last->position) {
         last->position = from;
@@ -446,6 +496,8 @@ void LineInput::apply(int from, int length, const QString &insertion)
 {
     // The change's event carries the new caret as well.
     const QString removed = QAccessible::isActive() ? _text.mid(from, length) : QString();
+    const int cursorBefore = _cursor;
+    const bool hadSelection = hasSelection();
     _text.replace(from, length, insertion);
     updateDirection(from, length, int(insertion.size()));
     _cursor = _anchor = from + int(insertion.size());
@@ -454,16 +506,19 @@ void LineInput::apply(int from, int length, const QString &insertion)
     scrollToCursor();
     restartBlinking();
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-    emit textChanged();
-    emit textEdited();
-    emit cursorPositionChanged();
-    emit selectionChanged();
+    // In QLineEdit's order: the change, the selection it took away, the caret.
     if (insertion.isEmpty())
         announce<QAccessibleTextRemoveEvent>(this, from, removed);
     else if (length == 0)
         announce<QAccessibleTextInsertEvent>(this, from, insertion);
     else
         announce<QAccessibleTextUpdateEvent>(this, from, removed, insertion);
+    if (hadSelection)
+        announce<QAccessibleTextSelectionEvent>(this, _cursor, _cursor);
+    emit textChanged();
+    emit textEdited();
+    emit selectionChanged();
+    caretMoved(cursorBefore);
 }
 
 // As QLineEdit's automatic direction: the first letter with a direction decides. An edit after
@@ -540,12 +595,10 @@ void LineInput::place(int anchor, int cursor)
     scrollToCursor();
     restartBlinking();
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-    emit cursorPositionChanged();
-    emit selectionChanged();
-    if (_cursor != cursorBefore)
-        announce<QAccessibleTextCursorEvent>(this, _cursor);
     if (hasSelection() || hadSelection)
         announce<QAccessibleTextSelectionEvent>(this, selectionStart(), selectionEnd());
+    emit selectionChanged();
+    caretMoved(cursorBefore);
 }
 
 // Left and Right follow the text's direction, as in QLineEdit: in right-to-left text Left goes
@@ -594,6 +647,11 @@ void LineInput::paint(QPainter *painter)
     if (hasActiveFocus() && _cursorShown) {
         painter->fillRect(QRectF(cursorX(), lineTop(), cursorWidth, stretch.line().height()),
                           _cursorColor);
+    }
+    // The drop caret, as QLineEdit shows it where dragged text would go.
+    if (_dropPosition >= stretch.start() && _dropPosition <= stretch.end()) {
+        const qreal x = viewOffset() + stretch.xOf(_dropPosition);
+        painter->fillRect(QRectF(x, lineTop(), cursorWidth, stretch.line().height()), _cursorColor);
     }
 }
 
@@ -652,17 +710,17 @@ void LineInput::keyPressEvent(QKeyEvent *event)
         moveLogically(-1, true, standard(QKeySequence::SelectPreviousWord));
     } else if (standard(QKeySequence::MoveToStartOfLine)
                || standard(QKeySequence::MoveToStartOfBlock)
-               || standard(QKeySequence::MoveToStartOfDocument)) {
+               || documentKey(event, QKeySequence::MoveToStartOfDocument)) {
         moveCursor(0, false);
     } else if (standard(QKeySequence::SelectStartOfLine)
                || standard(QKeySequence::SelectStartOfBlock)
-               || standard(QKeySequence::SelectStartOfDocument)) {
+               || documentKey(event, QKeySequence::SelectStartOfDocument)) {
         moveCursor(0, true);
     } else if (standard(QKeySequence::MoveToEndOfLine) || standard(QKeySequence::MoveToEndOfBlock)
-               || standard(QKeySequence::MoveToEndOfDocument)) {
+               || documentKey(event, QKeySequence::MoveToEndOfDocument)) {
         moveCursor(int(_text.size()), false);
     } else if (standard(QKeySequence::SelectEndOfLine) || standard(QKeySequence::SelectEndOfBlock)
-               || standard(QKeySequence::SelectEndOfDocument)) {
+               || documentKey(event, QKeySequence::SelectEndOfDocument)) {
         moveCursor(int(_text.size()), true);
     } else if (standard(QKeySequence::DeleteStartOfWord)) {
         removeWord(-1);
@@ -670,6 +728,11 @@ void LineInput::keyPressEvent(QKeyEvent *event)
         removeWord(+1);
     } else if (standard(QKeySequence::DeleteEndOfLine)) {
         cutToTheEnd();
+    } else if (standard(QKeySequence::DeleteCompleteLine)) {
+        // As QLineEdit (Ctrl+U on X11): select all, copy and remove.
+        selectAll();
+        copy();
+        edit(QString(), EditKind::Other);
 #ifdef Q_OS_MACOS
     } else if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::ControlModifier) {
         // Cmd+Backspace: to the start of the line.
@@ -803,16 +866,67 @@ void LineInput::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
-// Qt Quick announces focus only for items with a QML Accessible attached; the field always does.
-void LineInput::focusInEvent(QFocusEvent *)
+// As QLineEdit, dragged text is taken; files are left to the window, which decides on them
+// whole.
+void LineInput::dragEnterEvent(QDragEnterEvent *event)
 {
-    announce<QAccessibleEvent>(this, QAccessible::Focus);
+    const QMimeData *data = event->mimeData();
+    if (!data->hasText() || data->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void LineInput::dragMoveEvent(QDragMoveEvent *event)
+{
+    _dropPosition = positionAt(event->position());
+    update();
+    event->acceptProposedAction();
+}
+
+void LineInput::dragLeaveEvent(QDragLeaveEvent *)
+{
+    _dropPosition = -1;
+    update();
+}
+
+void LineInput::dropEvent(QDropEvent *event)
+{
+    const int position = positionAt(event->position());
+    _dropPosition = -1;
+    forceActiveFocus(Qt::MouseFocusReason);
+    edit(position, position, event->mimeData()->text(), EditKind::Other);
+    event->acceptProposedAction();
+}
+
+// Qt Quick announces focus only for items with a QML Accessible attached; the field always does.
+void LineInput::focusInEvent(QFocusEvent *event)
+{
+    // As QLineEdit: reached by the keyboard, the whole text is selected.
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+         || reason == Qt::ShortcutFocusReason)
+        && !hasSelection())
+        selectAll();
     restartBlinking();
+    // A window that becomes active (its dialog has just closed) tells so only after this, and a
+    // focus told before it goes unheard; the reason does not always say so, hence always later.
+    QTimer::singleShot(0, this, [this] {
+        if (!hasActiveFocus())
+            return;
+        announce<QAccessibleEvent>(this, QAccessible::Focus);
+    });
 }
 
 void LineInput::focusOutEvent(QFocusEvent *event)
 {
     QQuickPaintedItem::focusOutEvent(event);
+    // As QLineEdit: the selection goes with the focus, unless to a menu or another window.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && hasSelection())
+        place(_cursor, _cursor);
     restartBlinking();
 }
 

@@ -63,7 +63,7 @@ public:
     bool canRedo() const { return _applied < _history.size(); }
     bool canPaste() const;
     // The edit menu's actions, with the standard keys that trigger them.
-    enum class EditAction { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll };
+    enum class EditAction { Undo, Redo, Cut, Copy, Paste, SelectAll };
     Q_ENUM(EditAction)
     // How the platform writes an action's shortcut, for menus.
     Q_INVOKABLE static QString shortcutText(LineInput::EditAction action);
@@ -106,12 +106,17 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
-    enum class EditKind { Typing, Removing, Other };
+    // Typing right after a removed selection belongs to the same step, as in QLineEdit.
+    enum class EditKind { Typing, Removing, RemovingSelection, Other };
     // One entry of the undo history: what was removed and inserted at a position, never the
     // whole text.
     struct Edit
@@ -154,6 +159,7 @@ private:
     void scrollToCursor();
     void viewChanged();
     void restartBlinking();
+    void caretMoved(int cursorBefore);
     bool hasSelection() const { return _anchor != _cursor; }
 
     QString _text;
@@ -181,6 +187,9 @@ private:
 
     QTimer _blinkTimer;
     bool _cursorShown = true;
+
+    // Where dragged text would go, while a drag is over the field; -1 otherwise.
+    int _dropPosition = -1;
 
     QTimer _tripleClickTimer;
     QPointF _doubleClickPoint;

@@ -3,6 +3,7 @@
 #include "lineinput.h"
 
 #include <QQuickWindow>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -55,7 +56,8 @@ QAccessibleInterface *LineInputAccessible::parent() const
     for (QQuickItem *item = input()->parentItem(); item; item = item->parentItem()) {
         if (window && item == window->contentItem())
             break;
-        if (attachedAccessible(item))
+        const QObject *attached = attachedAccessible(item);
+        if (attached && !attached->property("ignored").toBool())
             return QAccessible::queryAccessibleInterface(item);
     }
     return window ? QAccessible::queryAccessibleInterface(input()->window()) : nullptr;
@@ -213,8 +215,7 @@ QString LineInputAccessible::textBeforeOffset(int offset,
 {
     return nearOffset(offset, -1, boundaryType, startOffset, endOffset,
                       [this, boundaryType](int at, int *start, int *end) {
-                          return QAccessibleTextInterface::textBeforeOffset(at, boundaryType, start,
-                                                                            end);
+                          return itemNear(at, -1, boundaryType, start, end);
                       });
 }
 
@@ -223,8 +224,7 @@ QString LineInputAccessible::textAfterOffset(int offset, QAccessible::TextBounda
 {
     return nearOffset(offset, +1, boundaryType, startOffset, endOffset,
                       [this, boundaryType](int at, int *start, int *end) {
-                          return QAccessibleTextInterface::textAfterOffset(at, boundaryType, start,
-                                                                           end);
+                          return itemNear(at, +1, boundaryType, start, end);
                       });
 }
 
@@ -233,9 +233,93 @@ QString LineInputAccessible::textAtOffset(int offset, QAccessible::TextBoundaryT
 {
     return nearOffset(offset, 0, boundaryType, startOffset, endOffset,
                       [this, boundaryType](int at, int *start, int *end) {
-                          return QAccessibleTextInterface::textAtOffset(at, boundaryType, start,
-                                                                        end);
+                          return itemNear(at, 0, boundaryType, start, end);
                       });
+}
+
+// The character, word or sentence before, at or after an offset, as Qt 6.4's own search finds
+// it, except where that search never ends: at an offset with no item edge before it (the end of
+// the text, or spaces at its start). There the answers are GTK's: at the end the item the last
+// character belongs to, before the first item the empty stretch at the start. Lines and the whole
+// text are Qt's.
+QString LineInputAccessible::itemNear(int offset, int direction,
+                                      QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                      int *endOffset) const
+{
+    QTextBoundaryFinder::BoundaryType type = QTextBoundaryFinder::Grapheme;
+    switch (boundaryType) {
+    case QAccessible::CharBoundary:
+        break;
+    case QAccessible::WordBoundary:
+        type = QTextBoundaryFinder::Word;
+        break;
+    case QAccessible::SentenceBoundary:
+        type = QTextBoundaryFinder::Sentence;
+        break;
+    default:
+        return direction < 0 ? QAccessibleTextInterface::textBeforeOffset(offset, boundaryType,
+                                                                          startOffset, endOffset)
+            : direction > 0
+            ? QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset,
+                                                        endOffset)
+            : QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+    }
+
+    const QString whole = text(0, characterCount());
+    const int length = int(whole.size());
+    if (offset == -1)
+        offset = length;
+    *startOffset = *endOffset = -1;
+    const bool outside = direction < 0 ? offset <= 0 || offset > length
+        : direction > 0                ? offset < 0 || offset >= length
+                                       : offset < 0 || offset > length;
+    if (whole.isEmpty() || outside)
+        return QString();
+    if (direction == 0 && offset == length) {
+        if (type == QTextBoundaryFinder::Grapheme)
+            return QString();
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, whole);
+        characters.setPosition(length);
+        offset = int(characters.toPreviousBoundary());
+    }
+
+    QTextBoundaryFinder finder(type, whole);
+    const auto atEdge = [&finder] {
+        return finder.boundaryReasons()
+            & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+    };
+    const auto edgeBefore = [&finder, &atEdge](int from) {
+        finder.setPosition(from);
+        int at = from;
+        while (at > 0 && !atEdge())
+            at = int(finder.toPreviousBoundary());
+        return at;
+    };
+    const auto edgeAfter = [&finder, &atEdge, length](int from) {
+        finder.setPosition(from);
+        int at = int(finder.toNextBoundary());
+        while (at > 0 && at < length && !atEdge())
+            at = int(finder.toNextBoundary());
+        return at;
+    };
+
+    if (direction < 0) {
+        *endOffset = edgeBefore(offset);
+        *startOffset = *endOffset > 0 ? edgeBefore(*endOffset - 1) : 0;
+    } else if (direction > 0) {
+        const int start = edgeAfter(offset);
+        const int end = start >= 0 && start < length ? edgeAfter(start) : -1;
+        if (end > start) {
+            *startOffset = start;
+            *endOffset = end;
+        }
+    } else {
+        *startOffset = edgeBefore(offset);
+        *endOffset = edgeAfter(*startOffset);
+    }
+    if (*startOffset < 0)
+        return QString();
+    return whole.mid(*startOffset, *endOffset - *startOffset);
 }
 
 // Qt's own search for characters and words, over a stretch around the offset instead of the

@@ -65,6 +65,8 @@ private:
 
     LineInput *input() const;
     QObject *accessibleAttached() const;
+    QString itemNear(int offset, int direction, QAccessible::TextBoundaryType boundaryType,
+                     int *startOffset, int *endOffset) const;
     template<typename Find>
     QString nearOffset(int offset, int direction, QAccessible::TextBoundaryType boundaryType,
                        int *startOffset, int *endOffset, Find find) const;

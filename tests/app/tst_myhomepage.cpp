@@ -94,13 +94,17 @@ private:
     {
         QMimeData data;
         data.setUrls(urls);
-        const QPoint centre(_window->width() / 2, _window->height() / 2);
-        QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+        return dragOnto(data, QPoint(_window->width() / 2, _window->height() / 2), drop);
+    }
+
+    bool dragOnto(QMimeData &data, QPoint at, bool drop)
+    {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QCoreApplication::sendEvent(_window, &enter);
         const bool taken = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
         if (drop) {
-            QDropEvent dropped(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+            QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                                Qt::NoModifier);
             QCoreApplication::sendEvent(_window, &dropped);
         } else {
@@ -214,9 +218,8 @@ private slots:
         _window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(_window));
 
-        QTest::keyClick(_window, Qt::Key_Tab);
         QVERIFY2(QTest::qWaitFor([&] { return field()->hasActiveFocus(); }),
-                 "Tab should first reach the field.");
+                 "A new window should give its first control, the field, the keyboard focus.");
         for (const char key : { 'g', 'e', 't', 'y', 'p', 't' })
             QTest::keyClick(_window, key);
         QCOMPARE(fieldText(), QStringLiteral("getypt"));
@@ -402,6 +405,25 @@ private slots:
             QVERIFY2(_dialog->requests.size() == 2,
                      "Once the dialog is closed, the same way should open the next one.");
         }
+    }
+
+    // As QLineEdit: dragged text goes into the field where it is dropped, as an edit to undo.
+    void dropOfTextGoesIntoTheField()
+    {
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        _state->controller()->setProperty("text", QStringLiteral("een twee"));
+        QMimeData data;
+        data.setText(QStringLiteral("drie "));
+        const QPoint fieldStart = sceneRect(field()).topLeft().toPoint() + QPoint(1, 20);
+
+        QVERIFY2(!dragOnto(data, sceneRect(button()).center().toPoint(), true),
+                 "Text dragged over the button should be refused.");
+        QVERIFY2(dragOnto(data, fieldStart, true),
+                 "Text dragged over the field should be taken as a copy.");
+        QCOMPARE(fieldText(), QStringLiteral("drie een twee"));
+        QTest::keySequence(_window, QKeySequence(QKeySequence::Undo));
+        QVERIFY2(fieldText() == QLatin1String("een twee"), "Undo should take the drop back.");
     }
 
     void holdsEveryEntryOfALargeSelection()

@@ -52,7 +52,10 @@ private slots:
                                           "but they are off by %1,%2.")
                                .arg(offset.x())
                                .arg(offset.y())));
-            QVERIFY2(picture.firstBlueColumnInBody() >= picture.content.left() + 200,
+            // Right of the 200-wide field and the gap stands the button's label; with the
+            // layout mirrored a field's underline, blue while it has the focus, would stand there.
+            QVERIFY2(picture.firstBlueColumnInBody(picture.content.left() + 201)
+                         > picture.content.left() + 208,
                      "The button should stand right of the 200-wide field, also with -reverse.");
         }
         QVERIFY2(_desktop.selectionsLogged().isEmpty(),

@@ -129,6 +129,15 @@ private slots:
         QTest::newRow("Right ends a selection at its end")
             << "abcd" << QStringList { "SelectPreviousChar", "SelectPreviousChar", "Right", "X" }
             << "abcdX" << 5 << "";
+#ifndef Q_OS_MACOS
+        // QLineEdit goes to the start of the text for the document keys only on macOS.
+        QTest::newRow("Ctrl+Home is left to the window")
+            << "abc" << QStringList { "End", "Ctrl+Home" } << "abc" << 3 << "";
+#endif
+        if (!QKeySequence::keyBindings(QKeySequence::DeleteCompleteLine).isEmpty()) {
+            QTest::newRow("the whole line deleted (Ctrl+U)")
+                << "een twee" << QStringList { "Left", "DeleteCompleteLine" } << "" << 0 << "";
+        }
     }
 
     void editsFromTheKeyboard()
@@ -186,7 +195,10 @@ private slots:
             << QStringList { "Home", "MoveToNextWord", "MoveToNextWord", "X" }
             << "File: X'a b.csv', File: 'c'" << 7 << "";
     }
-    void walksAndDeletesWords() { editsFromTheKeyboard(); }
+    void walksAndDeletesWords()
+    {
+        editsFromTheKeyboard();
+    }
 
     void walksRightToLeftText_data()
     {
@@ -218,7 +230,10 @@ private slots:
             << "abc " + shalom << QStringList { "Left", "X" }
             << QString("abc \u05e9\u05dc\u05d5X\u05dd") << 8 << "";
     }
-    void walksRightToLeftText() { editsFromTheKeyboard(); }
+    void walksRightToLeftText()
+    {
+        editsFromTheKeyboard();
+    }
 
     void undoesAndRedoes_data()
     {
@@ -247,11 +262,20 @@ private slots:
         QTest::newRow("a deleted word comes back selected")
             << "een twee" << QStringList { "DeleteStartOfWord", "DeleteStartOfWord", "Undo" }
             << "een " << 0 << "een ";
+        QTest::newRow("typing after a removed selection goes with it")
+            << "one two" << QStringList { "SelectAll", "Backspace", "x", "y", "z", "Undo" }
+            << "one two" << 7 << "one two";
+        QTest::newRow("typing after a removed selection is redone with it")
+            << "one two" << QStringList { "SelectAll", "Backspace", "x", "y", "Undo", "Redo" }
+            << "xy" << 2 << "";
         QTest::newRow("typing, then a word deleted")
             << "een twee" << QStringList { "x", "DeleteStartOfWord", "Undo" } << "een tweex" << 4
             << "tweex";
     }
-    void undoesAndRedoes() { editsFromTheKeyboard(); }
+    void undoesAndRedoes()
+    {
+        editsFromTheKeyboard();
+    }
 
     void newTextClearsTheUndoHistory()
     {

@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QQuickWindow>
 #include <QTest>
 #include <qpa/qplatformaccessibility.h>
@@ -7,6 +8,8 @@
 #include <lineinput.h>
 #include <private/qguiapplication_p.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -137,6 +140,23 @@ private slots:
                  "A character in view should have a box on screen.");
     }
 
+    // As GTK: a screen magnifier or braille display can tell where text scrolled out of view is.
+    void placesCharactersOutOfViewWhereTheyWouldStand()
+    {
+        _input->setText(QString(400, QLatin1Char('w')));
+
+        const QRect field = accessible()->rect();
+        const QRect first = text()->characterRect(0);
+        const QRect last = text()->characterRect(399);
+        QVERIFY2(field.contains(last.center()), "The last character should be in view.");
+        QVERIFY2(!first.isEmpty() && first.right() < field.left(),
+                 "The first character, scrolled out, should have a box left of the field.");
+        const qreal between
+            = QFontMetricsF(_input->font()).horizontalAdvance(QString(399, QLatin1Char('w')));
+        QVERIFY2(std::abs(last.left() - first.left() - between) <= 2,
+                 "The first character should stand where it would be drawn.");
+    }
+
     void setsCaretSelectionAndText()
     {
         _input->setText(QStringLiteral("een twee"));
@@ -171,6 +191,10 @@ private slots:
         QTest::newRow("the character before") << "before" << character << 301 << 300 << 301;
         QTest::newRow("the character after") << "after" << character << 303 << 304 << 305;
         QTest::newRow("no character at the end") << "at" << character << 305 << -1 << -1;
+        const int sentence = int(QAccessible::SentenceBoundary);
+        QTest::newRow("the last word at the end") << "at" << word << 305 << 304 << 305;
+        QTest::newRow("the last word at -1, the end") << "at" << word << -1 << 304 << 305;
+        QTest::newRow("the sentence at the end") << "at" << sentence << 305 << 0 << 305;
     }
 
     void readsCharactersAndWordsAtAnOffset()
@@ -193,6 +217,69 @@ private slots:
         QCOMPARE(foundStart, start);
         QCOMPARE(foundEnd, end);
         QCOMPARE(found, _input->text().mid(start, end - start));
+    }
+
+    void answersEveryTextQuery_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("boundary");
+
+        const QList<std::pair<const char *, QString>> contents {
+            { "empty", QString() },
+            { "two words", QStringLiteral("abc def") },
+            { "a trailing space", QStringLiteral("abc ") },
+            { "only spaces", QStringLiteral("   ") },
+            { "two sentences", QStringLiteral("Een. Twee") },
+            { "an emoji at the end", QStringLiteral("a \U0001F600") },
+            { "right to left", QStringLiteral("\u05D0\u05D1 \u05D2") },
+            { "a pasted line break", QStringLiteral("a\nb") },
+        };
+        const QList<std::pair<const char *, QAccessible::TextBoundaryType>> boundaries {
+            { "character", QAccessible::CharBoundary },
+            { "word", QAccessible::WordBoundary },
+            { "sentence", QAccessible::SentenceBoundary },
+            { "paragraph", QAccessible::ParagraphBoundary },
+            { "line", QAccessible::LineBoundary },
+            { "none", QAccessible::NoBoundary },
+        };
+        for (const auto &[contentName, content] : contents) {
+            for (const auto &[boundaryName, boundary] : boundaries) {
+                QTest::addRow("%s, by %s", contentName, boundaryName) << content << int(boundary);
+            }
+        }
+    }
+
+    // Screen readers ask at every offset, the ends and one past them included; each query must
+    // come back with a stretch of the text or with none.
+    void answersEveryTextQuery()
+    {
+        QFETCH(QString, content);
+        QFETCH(int, boundary);
+        _input->setText(content);
+        const auto type = QAccessible::TextBoundaryType(boundary);
+        const int length = int(content.size());
+
+        for (int offset = -1; offset <= length + 1; ++offset) {
+            for (int kind = 0; kind < 3; ++kind) {
+                int start = -2;
+                int end = -2;
+                const QString found = kind == 0 ? text()->textAtOffset(offset, type, &start, &end)
+                    : kind == 1 ? text()->textBeforeOffset(offset, type, &start, &end)
+                                : text()->textAfterOffset(offset, type, &start, &end);
+                const QByteArray where = QStringLiteral("query %1 at offset %2 gave [%3, %4)")
+                                             .arg(kind)
+                                             .arg(offset)
+                                             .arg(start)
+                                             .arg(end)
+                                             .toUtf8();
+                const bool none = start == -1 && end == -1 && found.isEmpty();
+                const bool stretch = start >= 0 && start <= end && end <= length
+                    && found == content.mid(start, end - start);
+                QVERIFY2(
+                    none || stretch,
+                    qPrintable("Each query should answer a stretch of the text or none: " + where));
+            }
+        }
     }
 
     void announcesEveryChange_data()
@@ -242,6 +329,104 @@ private slots:
                  "The change should tell where the caret went.");
     }
 
+    void announcesInQLineEditsOrder_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<int>>("order");
+
+        // The field holds "een twee", its cursor at the end.
+        const int removed = int(QAccessible::TextRemoved);
+        const int selection = int(QAccessible::TextSelectionChanged);
+        const int caret = int(QAccessible::TextCaretMoved);
+        QTest::newRow("typing") << "x" << QList<int> { int(QAccessible::TextInserted), caret };
+        QTest::newRow("Backspace") << "\b" << QList<int> { removed, caret };
+        QTest::newRow("all selected, then Backspace")
+            << "\x01\b" << QList<int> { selection, removed, selection, caret };
+        QTest::newRow("a caret move") << "\x02" << QList<int> { caret };
+    }
+
+    // Screen readers tell "Selection deleted" and echo typing from this order of events.
+    void announcesInQLineEditsOrder()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, order);
+        _input->setText(QStringLiteral("een twee"));
+        heard.clear();
+
+        for (const QChar key : keys) {
+            if (key == QLatin1Char('\b'))
+                QTest::keyClick(_window.get(), Qt::Key_Backspace);
+            else if (key == QChar(1))
+                QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectAll));
+            else if (key == QChar(2))
+                QTest::keyClick(_window.get(), Qt::Key_Left);
+            else
+                QTest::sendKeyEvent(QTest::Click, _window.get(), Qt::Key_unknown, key,
+                                    Qt::NoModifier);
+        }
+
+        QList<int> heardOrder;
+        for (const Heard &entry : heard) {
+            if (entry.object == _input && entry.type != QAccessible::Focus)
+                heardOrder.append(int(entry.type));
+        }
+        QCOMPARE(heardOrder, order);
+    }
+
+    void selectsAllWhenReachedByTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
+    }
+
+    void selectsAllWhenReachedByTheKeyboard()
+    {
+        QFETCH(int, key);
+        _input->setText(QStringLiteral("een twee"));
+        _neighbour->forceActiveFocus();
+        heard.clear();
+
+        QTest::keyClick(_window.get(), Qt::Key(key));
+        QVERIFY(_input->hasActiveFocus());
+        QVERIFY2(_input->selectedText() == QLatin1String("een twee"),
+                 "As in QLineEdit, the keyboard should bring the focus with all of the text "
+                 "selected.");
+        QVERIFY2(heardOf(QAccessible::TextSelectionChanged).size() == 1,
+                 "The selection should be announced once.");
+
+        QTest::keyClick(_window.get(), Qt::Key(key));
+        QVERIFY(_neighbour->hasActiveFocus());
+        QVERIFY2(_input->selectedText().isEmpty(),
+                 "As in QLineEdit, the selection should go when the focus moves on.");
+    }
+
+    // A dialog over the window has just closed: Orca takes in a focus only after the window has
+    // told of its activation.
+    void announcesTheFocusAfterTheWindowIsActiveAgain()
+    {
+        QQuickWindow dialog;
+        dialog.resize(100, 100);
+        dialog.show();
+        dialog.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        _input->setText(QStringLiteral("File: '/a/b.xlsx'"));
+        heard.clear();
+
+        dialog.close();
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QTRY_VERIFY2(!heardOf(QAccessible::Focus).empty(),
+                     "The field should announce its focus once the window is active again.");
+        const auto activation = std::find_if(heard.begin(), heard.end(), [this](const Heard &e) {
+            return e.object == _window.get() && e.type == QAccessible::StateChanged;
+        });
+        const auto focus = std::find_if(heard.begin(), heard.end(), [this](const Heard &e) {
+            return e.object == _input && e.type == QAccessible::Focus;
+        });
+        QVERIFY2(activation < focus, "The focus should be told after the window's activation.");
+    }
+
     void announcesTextSetByASelection()
     {
         _input->setText(QStringLiteral("File: '/a.xlsx'"));
@@ -282,7 +467,8 @@ private slots:
         heard.clear();
         QTest::keyClick(_window.get(), Qt::Key_Tab);
         QVERIFY(_input->hasActiveFocus());
-        QVERIFY2(!heardOf(QAccessible::Focus).empty(), "Tab into the field should be announced.");
+        QTRY_VERIFY2(!heardOf(QAccessible::Focus).empty(),
+                     "Tab into the field should be announced.");
 
         _input->setText(QStringLiteral("abc"));
         QTest::keyClick(_window.get(), Qt::Key_Home);

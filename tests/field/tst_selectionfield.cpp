@@ -98,6 +98,32 @@ private slots:
         QCOMPARE(_input->cursorPosition(), 0);
     }
 
+    void underlineShowsTheFocusWhereverThePointerIs_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("after a click") << true;
+        QTest::newRow("after Tab") << false;
+    }
+
+    // As Material's TextField: 2 px in the accent colour while the field has the focus.
+    void underlineShowsTheFocusWhereverThePointerIs()
+    {
+        QFETCH(bool, byClick);
+        auto *other = _window->findChild<QQuickItem *>(QStringLiteral("other"));
+        other->forceActiveFocus();
+        if (byClick)
+            QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, inField(30, 18));
+        else
+            QTest::keyClick(_window, Qt::Key_Tab);
+        QVERIFY(_input->hasActiveFocus());
+        QTest::mouseMove(_window, QPoint(380, 480));
+
+        const auto *underline = _field->findChild<QQuickItem *>(QStringLiteral("underline"));
+        QVERIFY(underline);
+        QTRY_VERIFY2(underline->height() == 2 && underline->width() == _field->width(),
+                     "The focused field's underline should stay 2 px across the whole width.");
+    }
+
     void rightClickOpensTheEditMenu()
     {
         QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
@@ -107,12 +133,32 @@ private slots:
         QStringList texts;
         for (const QQuickItem *item : menuItems())
             texts.append(item->property("text").toString());
-        QCOMPARE(texts,
-                 (QStringList { "Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All" }));
-        QCOMPARE(menuItem("Undo")->property("shortcut").toString(),
+        // QLineEdit's standard menu, mnemonics included.
+        QCOMPARE(
+            texts,
+            (QStringList { "&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All" }));
+        QCOMPARE(menuItem("&Undo")->property("shortcut").toString(),
                  QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
         QCOMPARE(menuItem("Select All")->property("shortcut").toString(),
                  QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText));
+        QVERIFY2(menuItem("Delete")->property("shortcut").toString().isEmpty(),
+                 "As in QLineEdit, Delete should show no key.");
+        QVERIFY2(menuItem("&Undo")->height() <= 32,
+                 "The rows should be as compact as a desktop menu's.");
+        QVERIFY2(menuItem("&Undo")->mapToScene(QPointF(0, 0)).y() >= inField(30, 18).y(),
+                 "The menu should open at the click, below it, not moved up over the field.");
+    }
+
+    // As QMenu: nothing is current in a fresh menu, so Up goes round to the last row.
+    void upOnAFreshMenuReachesSelectAll()
+    {
+        QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
+        QTRY_VERIFY(menuOpen());
+        QTest::keyClick(_window, Qt::Key_Up);
+        QTest::keyClick(_window, Qt::Key_Return);
+        QTRY_VERIFY2(!menuOpen(), "Enter should close the menu.");
+        QVERIFY2(_input->selectedText() == QLatin1String("een twee"),
+                 "Up, then Enter on a fresh menu should run Select All.");
     }
 
     void menuOffersWhatApplies_data()
@@ -122,11 +168,11 @@ private slots:
         QTest::addColumn<QStringList>("enabled");
 
         QTest::newRow("a new text, nothing selected")
-            << false << false << QStringList { "Paste", "Select All" };
+            << false << false << QStringList { "&Paste", "Select All" };
         QTest::newRow("all selected")
-            << true << false << QStringList { "Cut", "Copy", "Paste", "Delete" };
+            << true << false << QStringList { "Cu&t", "&Copy", "&Paste", "Delete" };
         QTest::newRow("after typing")
-            << false << true << QStringList { "Undo", "Paste", "Select All" };
+            << false << true << QStringList { "&Undo", "&Paste", "Select All" };
     }
 
     void menuOffersWhatApplies()
@@ -146,7 +192,7 @@ private slots:
                  "The menu key should open the edit menu.");
         QStringList actual;
         for (const QQuickItem *item : menuItems()) {
-            if (item->isEnabled())
+            if (item->property("available").toBool())
                 actual.append(item->property("text").toString());
         }
         QCOMPARE(actual, enabled);

@@ -1,0 +1,94 @@
+#include "x11desktop.h"
+
+#include <QTest>
+
+namespace {
+
+bool isAccent(const QColor &c)
+{
+    return c.blue() - c.red() > 100 && c.blue() > 200;
+}
+
+} // namespace
+
+// The field's last details as QLineEdit has them, by mouse and keyboard in a real X window.
+class TestFieldEditEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    X11Desktop _desktop;
+    Picture _picture;
+
+    QString clipboard() { return _desktop.tool("xclip", { "-o", "-selection", "clipboard" }); }
+
+    // Whether the field's text line shows the accent colour of a selection.
+    bool showsASelection()
+    {
+        const QImage shot = _desktop.screenshot(_desktop.window());
+        const int y = _picture.content.center().y();
+        for (int x = _picture.content.left(); x < _picture.content.left() + 190; ++x) {
+            if (isAccent(shot.pixelColor(x, y)))
+                return true;
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString failure = _desktop.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void init()
+    {
+        QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
+        _picture = _desktop.drawnPicture();
+    }
+
+    void cleanup() { _desktop.quit(); }
+
+    void selectionGoesWithTheFocusAndComesWholeWithTab()
+    {
+        _desktop.typeIntoField(QStringLiteral("alpha beta"));
+        _desktop.keys({ "Home", "ctrl+shift+Right" });
+        QVERIFY2(waitUntil([this] { return showsASelection(); }), "The word should be selected.");
+        _desktop.keys({ "Tab" });
+        QVERIFY2(waitUntil([this] { return !showsASelection(); }),
+                 "The selection should go when the button takes the focus, as in QLineEdit.");
+        _desktop.keys({ "shift+Tab" });
+        _desktop.type(QStringLiteral("Z"));
+        QCOMPARE(_desktop.fieldText(), QStringLiteral("Z"));
+    }
+
+    void ctrlUCutsTheWholeLine()
+    {
+        _desktop.typeIntoField(QStringLiteral("een twee"));
+        _desktop.keys({ "Left", "ctrl+u" });
+        QVERIFY2(waitUntil([this] { return clipboard() == QLatin1String("een twee"); }),
+                 "Ctrl+U should cut the whole line to the clipboard, as QLineEdit does on X11.");
+        _desktop.type(QStringLiteral("x"));
+        QCOMPARE(_desktop.fieldText(), QStringLiteral("x"));
+    }
+
+    void undoBringsBackWhatASelectionRemovalAndTypingTook()
+    {
+        _desktop.typeIntoField(QStringLiteral("one two"));
+        _desktop.keys({ "ctrl+a", "BackSpace" });
+        _desktop.type(QStringLiteral("xyz"));
+        _desktop.keys({ "ctrl+z" });
+        QCOMPARE(_desktop.fieldText(), QStringLiteral("one two"));
+    }
+
+    void ctrlHomeIsLeftToTheWindow()
+    {
+        _desktop.typeIntoField(QStringLiteral("abc"));
+        _desktop.keys({ "End", "ctrl+Home" });
+        _desktop.type(QStringLiteral("X"));
+        QCOMPARE(_desktop.fieldText(), QStringLiteral("abcX"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFieldEditEndToEnd)
+#include "tst_e2e_fieldedit.moc"

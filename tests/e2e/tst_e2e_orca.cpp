@@ -1,0 +1,229 @@
+#include "x11desktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The program heard through Orca itself, on a display, session bus and accessibility bus of
+// the test's own. Orca speaks through speech-dispatcher to a module that writes each utterance
+// as a line of a file, which the test reads.
+class TestOrcaEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir _home;
+    QProcessEnvironment _environment;
+    QProcess _xvfb;
+    QProcess _sessionBus;
+    QProcess _windowManager;
+    QProcess _accessibilityBus;
+    QProcess _orca;
+    QProcess _program;
+    // Where in the spoken lines the current step began.
+    qsizetype _heardBefore = 0;
+
+    QString spokenPath() const { return _home.filePath(QStringLiteral("spoken.txt")); }
+
+    QStringList spoken() const
+    {
+        QFile file(spokenPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // What Orca has said since the step began.
+    QStringList heard() const { return spoken().mid(_heardBefore); }
+
+    bool heardLine(const QString &line) const { return heard().contains(line); }
+
+    void step() { _heardBefore = spoken().size(); }
+
+    void keys(const QStringList &names) const
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(_environment);
+        xdotool.start(QStringLiteral("xdotool"), QStringList { QStringLiteral("key") } + names);
+        xdotool.waitForFinished(waitMs);
+    }
+
+    void type(const QString &text) const
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(_environment);
+        xdotool.start(
+            QStringLiteral("xdotool"),
+            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
+        xdotool.waitForFinished(waitMs);
+    }
+
+    void writeFile(const QString &path, const QByteArray &content) const
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    void startProcess(QProcess &process, const QString &program, const QStringList &arguments)
+    {
+        process.setProcessEnvironment(_environment);
+        process.start(program, arguments);
+        QVERIFY2(process.waitForStarted(waitMs), qPrintable(program + " should start."));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_home.isValid());
+        // Speech goes to a file: the generic module runs a command, with no sound device.
+        writeFile(_home.filePath(".config/speech-dispatcher/speechd.conf"),
+                  "AudioOutputMethod \"libao\"\n"
+                  "AddModule \"file\" \"sd_generic\" \"file.conf\"\n"
+                  "DefaultModule file\n");
+        writeFile(_home.filePath(".config/speech-dispatcher/modules/file.conf"),
+                  "GenericExecuteSynth \"printf '%s\\\\n' '$DATA' >> '" + spokenPath().toUtf8()
+                      + "'\"\n"
+                        "GenericCmdDependency \"printf\"\n"
+                        "AddVoice \"en\" \"MALE1\" \"file\"\n");
+        writeFile(_home.filePath(".libao"), "default_driver=null\n");
+        QDir(_home.path()).mkdir(QStringLiteral("runtime"));
+        QFile::setPermissions(_home.filePath("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
+
+        _environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+             { "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP",
+               "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+               "NO_AT_BRIDGE" })
+            _environment.remove(name);
+        _environment.insert("HOME", _home.path());
+        _environment.insert("XDG_CONFIG_HOME", _home.filePath(".config"));
+        _environment.insert("XDG_DATA_HOME", _home.filePath(".local/share"));
+        _environment.insert("XDG_CACHE_HOME", _home.filePath(".cache"));
+        _environment.insert("XDG_RUNTIME_DIR", _home.filePath("runtime"));
+        _environment.insert("GSETTINGS_BACKEND", "memory");
+        _environment.insert("LANG", "C.UTF-8");
+
+        startProcess(_xvfb, "Xvfb",
+                     { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+        QVERIFY2(waitUntil([this] { return _xvfb.canReadLine(); }),
+                 "Xvfb should name its display.");
+        _environment.insert("DISPLAY",
+                            QLatin1Char(':') + QString::fromLatin1(_xvfb.readLine()).trimmed());
+        // A bus that starts no services: no desktop portal, so Qt's own dialog.
+        writeFile(_home.filePath("session.conf"),
+                  "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                  "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+        startProcess(_sessionBus, "dbus-daemon",
+                     { "--config-file=" + _home.filePath("session.conf"), "--nofork", "--nopidfile",
+                       "--print-address=1" });
+        QVERIFY2(waitUntil([this] { return _sessionBus.canReadLine(); }),
+                 "The session bus should give its address.");
+        _environment.insert("DBUS_SESSION_BUS_ADDRESS",
+                            QString::fromLatin1(_sessionBus.readLine()).trimmed());
+        startProcess(_windowManager, "openbox", { "--sm-disable" });
+        startProcess(_accessibilityBus, "/usr/libexec/at-spi-bus-launcher",
+                     { "--launch-immediately" });
+        startProcess(_orca, "orca", { "--replace" });
+        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Screen reader on.")); }),
+                 "Orca should start and speak to the file.");
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess *process :
+             { &_program, &_orca, &_accessibilityBus, &_windowManager, &_sessionBus, &_xvfb })
+            stopProcess(*process);
+    }
+
+    // As a new window with a QLineEdit: the field has the focus, and Orca says so.
+    void aNewWindowIsHeardWithTheFieldFocused()
+    {
+        step();
+        QProcessEnvironment environment = _environment;
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        _program.setProcessEnvironment(environment);
+        _program.start(QStringLiteral(BRENVO_PAKBON_BINARY), {});
+        QVERIFY(_program.waitForStarted(waitMs));
+        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("De files text.")); }),
+                 qPrintable("Orca should say the focused field, but said: "
+                            + heard().join(QLatin1String(" | "))));
+        QCOMPARE(heard().indexOf(QStringLiteral("Brenvo - pakbon frame.")), 0);
+    }
+
+    void deletingASelectionIsHeardAsSuch()
+    {
+        type(QStringLiteral("ab"));
+        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("b ")); }),
+                 "Typed characters should be echoed.");
+        step();
+        keys({ QStringLiteral("ctrl+a") });
+        // Orca says either the text and "selected" or "entire document selected".
+        QVERIFY2(waitUntil([this] {
+                     return heardLine(QStringLiteral("selected"))
+                         || heardLine(QStringLiteral("entire document selected"));
+                 }),
+                 qPrintable("Ctrl+A should be heard as a selection, but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
+        keys({ QStringLiteral("BackSpace") });
+        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Selection deleted.")); }),
+                 qPrintable("BackSpace should be heard as the selection deleted, but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
+        QVERIFY2(!heardLine(QStringLiteral("Text unselected.")),
+                 "The selection should not be heard going before the text.");
+    }
+
+    // After the dialog, as with QLineEdit: the window, the field and its new text.
+    void aChosenFileIsHeardInTheField()
+    {
+        const QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("pakbon.xlsx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        keys({ QStringLiteral("ctrl+o") });
+        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("File name: text.")); }),
+                 "The dialog should be heard with its file name field.");
+        type(file.fileName());
+        step();
+        keys({ QStringLiteral("Return") });
+        const QString text = QStringLiteral("File: '%1'").arg(file.fileName());
+        QVERIFY2(waitUntil([&] { return heardLine(text); }),
+                 qPrintable("The new text should be heard, but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
+        const QStringList said = heard();
+        const qsizetype window = said.indexOf(QStringLiteral("Brenvo - pakbon frame."));
+        const qsizetype field = said.indexOf(QStringLiteral("De files text."));
+        QVERIFY2(window >= 0 && field > window && said.indexOf(text) > field,
+                 qPrintable("Orca should say the window, the field, then its text, but said: "
+                            + said.join(QLatin1String(" | "))));
+    }
+
+    // As a QPushButton with a shortcut: its key is heard, on Tab and on Where Am I.
+    void theButtonIsHeardWithItsShortcut()
+    {
+        step();
+        keys({ QStringLiteral("Tab") });
+        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Ctrl+O.")); }),
+                 qPrintable("Tab to the button should be heard with its shortcut, but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
+        QVERIFY(heardLine(QStringLiteral("Kies de files push button.")));
+        step();
+        keys({ QStringLiteral("KP_Enter") });
+        QVERIFY2(waitUntil([this] {
+                     return heardLine(QStringLiteral("Kies de files push button Ctrl+O."));
+                 }),
+                 qPrintable("Where Am I should name the button and its shortcut, but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrcaEndToEnd)
+#include "tst_e2e_orca.moc"
