@@ -416,8 +416,8 @@ private slots:
         dialog.close();
         _window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(_window.get()));
-        QTRY_VERIFY2(!heardOf(QAccessible::Focus).empty(),
-                     "The field should announce its focus once the window is active again.");
+        QVERIFY2(QTest::qWaitFor([&] { return !heardOf(QAccessible::Focus).empty(); }),
+                 "The field should announce its focus once the window is active again.");
         const auto activation = std::find_if(heard.begin(), heard.end(), [this](const Heard &e) {
             return e.object == _window.get() && e.type == QAccessible::StateChanged;
         });
@@ -467,8 +467,8 @@ private slots:
         heard.clear();
         QTest::keyClick(_window.get(), Qt::Key_Tab);
         QVERIFY(_input->hasActiveFocus());
-        QTRY_VERIFY2(!heardOf(QAccessible::Focus).empty(),
-                     "Tab into the field should be announced.");
+        QVERIFY2(QTest::qWaitFor([&] { return !heardOf(QAccessible::Focus).empty(); }),
+                 "Tab into the field should be announced.");
 
         _input->setText(QStringLiteral("abc"));
         QTest::keyClick(_window.get(), Qt::Key_Home);

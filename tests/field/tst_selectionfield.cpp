@@ -120,8 +120,10 @@ private slots:
 
         const auto *underline = _field->findChild<QQuickItem *>(QStringLiteral("underline"));
         QVERIFY(underline);
-        QTRY_VERIFY2(underline->height() == 2 && underline->width() == _field->width(),
-                     "The focused field's underline should stay 2 px across the whole width.");
+        QVERIFY2(QTest::qWaitFor([&] {
+                     return underline->height() == 2 && underline->width() == _field->width();
+                 }),
+                 "The focused field's underline should stay 2 px across the whole width.");
     }
 
     void rightClickOpensTheEditMenu()
@@ -153,10 +155,10 @@ private slots:
     void upOnAFreshMenuReachesSelectAll()
     {
         QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
-        QTRY_VERIFY(menuOpen());
+        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }));
         QTest::keyClick(_window, Qt::Key_Up);
         QTest::keyClick(_window, Qt::Key_Return);
-        QTRY_VERIFY2(!menuOpen(), "Enter should close the menu.");
+        QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }), "Enter should close the menu.");
         QVERIFY2(_input->selectedText() == QLatin1String("een twee"),
                  "Up, then Enter on a fresh menu should run Select All.");
     }
