@@ -104,7 +104,7 @@ private slots:
                  "Choosing a file should log it.");
         QCOMPARE(_desktop.selectionsLogged(), QStringList { logLine({ path }) });
         QVERIFY(waitUntil([this] { return _desktop.window().active; }));
-        _desktop.keys({ "Tab" }); // the field is first in the window's focus chain
+        // The field had the keyboard before the dialog, and has it back.
         QCOMPARE(_desktop.fieldText(), QStringLiteral("File: '%1'").arg(path));
     }
 };
