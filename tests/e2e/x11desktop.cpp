@@ -29,8 +29,9 @@ bool isText(Band band, const QColor &c)
 }
 
 // The rows selected in the file list of a dialog's picture, counted as the lines of text at the
-// bands' right end (the last column, a date), one line a row however a name breaks. A band is
-// wide and starts right of the side bar, unlike a selected place or the grey bar below the list.
+// bands' right end (the last column, a date), one line a row however a name breaks. A band
+// spans most of the dialog but not its left edge, unlike a selected place, the path bar's
+// buttons or the grey bar below the list.
 int selectedRows(const QImage &image)
 {
     int rows = 0;
@@ -48,7 +49,8 @@ int selectedRows(const QImage &image)
         const Band band
             = count[int(Band::Blue)] >= count[int(Band::Grey)] ? Band::Blue : Band::Grey;
         const int at = int(band);
-        const bool wide = count[at] > 250 && left[at] > 60;
+        const bool wide = count[at] > 250 && right[at] - left[at] > image.width() / 2
+            && bandOf(image.pixelColor(4, y)) != band;
         bool text = false;
         for (int x = right[at] - 110; wide && x <= right[at] && !text; ++x)
             text = isText(band, image.pixelColor(x, y));
@@ -389,6 +391,10 @@ QPoint X11Desktop::buttonCentre() const
 
 bool X11Desktop::openDialog()
 {
+    // Right after a dialog has gone the window manager may still be handing the focus back,
+    // and a click then is lost.
+    if (!focus(_window))
+        return false;
     const QPoint button = buttonCentre();
     clickAt(button.x(), button.y());
     return waitForDialog();
