@@ -271,8 +271,8 @@ void WaylandDesktop::key(quint32 keysym, bool down)
 
 void WaylandDesktop::clickAt(const QPoint &screenPoint)
 {
-    // A hand's pace, not a wait for the program: the virtual pointer gives no answer, and Qt
-    // drops a press that reaches it together with the move that brought the pointer there.
+    // A hand's pace, not a wait for the program: the virtual pointer answers nothing, and in
+    // trials a press sent right with the move that brought the pointer there went missing.
     pointer(screenPoint, 0);
     QTest::qWait(100);
     pointer(screenPoint, 1);

@@ -269,8 +269,14 @@ QString X11Desktop::tool(const QString &program, const QStringList &arguments)
 
 bool X11Desktop::focus(const QString &window)
 {
-    tool("xdotool", { "windowactivate", window });
-    return waitUntil([&] { return tool("xdotool", { "getwindowfocus" }) == window; });
+    // A request that comes while the window manager hands on the focus of a window just gone can
+    // be overtaken, so it is made again until the window has the focus.
+    return waitUntil([&] {
+        if (tool("xdotool", { "getwindowfocus" }) == window)
+            return true;
+        tool("xdotool", { "windowactivate", window });
+        return false;
+    });
 }
 
 void X11Desktop::keys(const QStringList &names)
