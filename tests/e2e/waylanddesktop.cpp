@@ -264,8 +264,8 @@ void WaylandDesktop::key(quint32 keysym, bool down)
     out << quint8(4) << quint8(down ? 1 : 0) << quint16(0) << keysym;
     _rfb.write(message);
     _rfb.flush();
-    // A typing pace, not a wait for the program: wayvnc passes on modifiers apart from keys, and
-    // keys sent faster than this reach the dialog without their Ctrl, or not at all.
+    // A typing pace, as xdotool keeps on X11, not a wait for the program: the virtual keyboard
+    // answers nothing that could be waited for.
     QTest::qWait(30);
 }
 
