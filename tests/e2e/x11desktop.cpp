@@ -233,9 +233,12 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
     _app = std::make_unique<QProcess>();
     _app->setProcessEnvironment(environment);
     _app->start(QStringLiteral(BRENVO_PAKBON_BINARY), arguments);
-    if (!_app->waitForStarted(waitMs) || !waitUntil([this] { return !appWindows().isEmpty(); }))
+    // The window as first found: asked again a moment later, the list can be empty.
+    if (!_app->waitForStarted(waitMs) || !waitUntil([this] {
+            _window = appWindows().value(0);
+            return !_window.isEmpty();
+        }))
         return false;
-    _window = appWindows().constFirst();
     if (!focus(_window))
         return false;
     // Where the field and button stand, read before a hover tint or tooltip can change the picture.
