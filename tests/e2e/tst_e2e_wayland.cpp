@@ -39,7 +39,7 @@ private slots:
         const QPoint button = _desktop.buttonCentre();
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a titled dialog.");
-        const WaylandView dialog = _desktop.dialogs().constFirst();
+        const WaylandView dialog = _desktop.dialogs().value(0);
         saveForTheRecord(_desktop.screenshot(QRect(0, 0, 1280, 800)),
                          QStringLiteral("wayland %1").arg(QTest::currentDataTag()));
         QVERIFY2(dialog.floating,
