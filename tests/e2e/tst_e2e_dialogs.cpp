@@ -84,7 +84,6 @@ private slots:
                  "The dialog should be out of the button's way.");
         _desktop.tool("xdotool", { "windowactivate", _desktop.window() });
         _desktop.clickAt(button.x(), button.y());
-        QTest::qWait(800);
         QCOMPARE(_desktop.dialogWindows(), QStringList { dialog });
         const QStringList stacking
             = _desktop.tool("xprop", { "-root", "_NET_CLIENT_LIST_STACKING" })
@@ -99,6 +98,8 @@ private slots:
 
         if (PortalSession *portal = _desktop.portal()) {
             const QString calls = portal->fileChooserCalls();
+            QVERIFY2(calls.count(QLatin1String("member=OpenFile")) == 1,
+                     "The press while the dialog is open should not ask the portal again.");
             for (const QString &expected :
                  { QStringLiteral("string \"x11:%1\"").arg(hex(_desktop.window()).mid(2)),
                    QStringLiteral("string \"Kies de files\""),

@@ -35,7 +35,8 @@ private slots:
         QCOMPARE(
             _desktop.dragFiles({ folder.filePath("a.xlsx"), folder.filePath("notes.txt") }, target),
             QStringLiteral("ignore"));
-        QTest::qWait(300);
+        // The program answers the next drag only once it has handled this one, so the log
+        // checked after it holds anything this drop logged.
         QVERIFY2(_desktop.selectionsLogged().isEmpty(), "A refused drop should log nothing.");
 
         QCOMPARE(

@@ -50,11 +50,13 @@ private slots:
         QVERIFY(_desktop.launch(kind));
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
-        _desktop.chooseEverythingOffered(kind, folder.path());
+        QVERIFY2(_desktop.chooseEverythingOffered(kind, folder.path(), int(names.size())),
+                 "The dialog should list every file in the folder.");
         QVERIFY2(waitUntil([this] { return _desktop.selectionsLogged().size() == 1; }),
                  "Choosing should log one selection.");
         QVERIFY(_desktop.waitForDialogToClose());
-        QTest::qWait(300);
+        // Read back once the program has answered the copy, so all it wrote before is in.
+        const QString field = _desktop.fieldText();
 
         const QString errors = _desktop.errors();
         QVERIFY2(std::none_of(errors.cbegin(), errors.cend(), isRawHidden),
@@ -64,7 +66,6 @@ private slots:
                  "A newline in a name should not start a line of its own.");
         QCOMPARE(_desktop.selectionsLogged().size(), 1);
 
-        const QString field = _desktop.fieldText();
         int found = 0;
         for (const QString &name : names) {
             const QString form = QStringLiteral("File: '%1'").arg(folder.filePath(name));

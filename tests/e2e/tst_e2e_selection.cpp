@@ -34,7 +34,8 @@ private slots:
                 _desktop.tool("xdotool",
                               { "windowsize", "--sync", _desktop.window(),
                                 QString::number(size.width()), QString::number(size.height()) });
-            QTest::qWait(300);
+            // Until the program draws anew, the smaller window shows its old picture's corner,
+            // which holds no button: the drawn picture is the new one.
             const Picture picture = _desktop.drawnPicture();
             saveForTheRecord(picture.image, size.isValid() ? "window-resized" : "window");
 
@@ -76,7 +77,8 @@ private slots:
         QVERIFY(_desktop.launch(kind));
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
-        _desktop.chooseEverythingOffered(kind, folder.path());
+        QVERIFY2(_desktop.chooseEverythingOffered(kind, folder.path(), int(spreadsheets.size())),
+                 "The dialog should list every spreadsheet in the folder.");
         QVERIFY2(waitUntil([this] { return _desktop.selectionsLogged().size() == 1; }),
                  "Choosing should log one selection.");
         QVERIFY(_desktop.waitForDialogToClose());

@@ -39,7 +39,7 @@ private slots:
         const QPoint button = _desktop.buttonCentre();
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a titled dialog.");
-        const WaylandView dialog = _desktop.dialogs().constFirst();
+        const WaylandView dialog = _desktop.dialogs().value(0);
         saveForTheRecord(_desktop.screenshot(QRect(0, 0, 1280, 800)),
                          QStringLiteral("wayland %1").arg(QTest::currentDataTag()));
         QVERIFY2(dialog.floating,
@@ -54,8 +54,15 @@ private slots:
                             .arg(dialogTitle) });
         QVERIFY(waitUntil([&] { return !_desktop.dialogs().value(0).surface.contains(button); }));
         _desktop.clickAt(button);
-        QTest::qWait(800);
+        // wayvnc passes the click on in its own time; the compositor focuses the window once it
+        // has it.
+        QVERIFY2(waitUntil([this] { return _desktop.window().focused; }),
+                 "The click should reach the window.");
         QCOMPARE(_desktop.dialogs().size(), 1);
+        if (PortalSession *portal = _desktop.portal()) {
+            QVERIFY2(portal->fileChooserCalls().count(QLatin1String("member=OpenFile")) == 1,
+                     "The press while the dialog is open should not ask the portal again.");
+        }
 
         _desktop.sway({ QStringLiteral("[title=\"^%1$\"] focus").arg(dialogTitle) });
         _desktop.enterPath(kind, folder.filePath(name));

@@ -12,6 +12,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 // Who runs the compositor: any unprivileged account the system has.
@@ -38,7 +40,8 @@ void collectViews(const QJsonObject &node, bool floating, QList<WaylandView> &vi
                        QRect(rect.value("x").toInt() + inner.value("x").toInt(),
                              rect.value("y").toInt() + inner.value("y").toInt(),
                              inner.value("width").toInt(), inner.value("height").toInt()),
-                       floating, node.value("shell").toString() == "xdg_shell" });
+                       floating, node.value("shell").toString() == "xdg_shell",
+                       node.value("focused").toBool() });
     }
     for (const QJsonValue child : node.value("nodes").toArray())
         collectViews(child.toObject(), floating, views);
@@ -261,11 +264,15 @@ void WaylandDesktop::key(quint32 keysym, bool down)
     out << quint8(4) << quint8(down ? 1 : 0) << quint16(0) << keysym;
     _rfb.write(message);
     _rfb.flush();
+    // A typing pace, as xdotool keeps on X11, not a wait for the program: the virtual keyboard
+    // answers nothing that could be waited for.
     QTest::qWait(30);
 }
 
 void WaylandDesktop::clickAt(const QPoint &screenPoint)
 {
+    // A hand's pace, not a wait for the program: the virtual pointer answers nothing, and in
+    // trials a press sent right with the move that brought the pointer there went missing.
     pointer(screenPoint, 0);
     QTest::qWait(100);
     pointer(screenPoint, 1);
@@ -293,14 +300,11 @@ void WaylandDesktop::type(const QString &text)
     }
 }
 
-QPoint WaylandDesktop::buttonCentre()
+QPoint WaylandDesktop::buttonInPicture()
 {
     const QRect surface = window().surface;
     if (surface.isEmpty())
         return {};
-    // The compositor draws the pointer into the picture: out of the window's content with it.
-    pointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)), 0);
-    QTest::qWait(100);
     const Picture picture = Picture::of(screenshot(surface));
     const QPoint button = picture.buttonCentre();
     if (picture.appBarBottom == 0 || button.isNull())
@@ -308,14 +312,31 @@ QPoint WaylandDesktop::buttonCentre()
     return surface.topLeft() + button;
 }
 
+QPoint WaylandDesktop::buttonCentre()
+{
+    const QRect surface = window().surface;
+    if (surface.isEmpty())
+        return {};
+    // The compositor draws the pointer into the picture: out of the window's content with it,
+    // and a picture taken before it has moved is told by the next one.
+    pointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)), 0);
+    QPoint button = buttonInPicture();
+    QPoint previous;
+    waitUntil([&] {
+        previous = std::exchange(button, buttonInPicture());
+        return !button.isNull() && button == previous;
+    });
+    return button == previous ? button : QPoint();
+}
+
 bool WaylandDesktop::openDialog()
 {
     const QPoint button = buttonCentre();
     clickAt(button);
-    if (!waitUntil([this] { return !dialogs().isEmpty(); }))
-        return false;
-    QTest::qWait(500); // the dialog fills its folder view asynchronously
-    return true;
+    return waitUntil([this] {
+        const QList<WaylandView> shown = dialogs();
+        return !shown.isEmpty() && shown.constFirst().focused;
+    });
 }
 
 bool WaylandDesktop::waitForDialogToClose()
@@ -329,20 +350,30 @@ bool WaylandDesktop::waitForDialogToClose()
 
 void WaylandDesktop::enterPath(DialogKind kind, const QString &path)
 {
-    // A busy machine can lose a typed key to the completion popup: type it again, a few times.
-    for (int attempt = 0; attempt < 3 && !dialogs().isEmpty(); ++attempt) {
-        if (kind != DialogKind::Qt) {
-            keys({ "ctrl+l", "ctrl+a" });
-            type(path);
-            QTest::qWait(300);
-            keys({ "Delete" }); // GTK completes names inline; the completion must not stay
-        } else {
-            keys({ "ctrl+a" });
-            type(path);
-            QTest::qWait(300);
-        }
-        keys({ "Return" });
-        waitUntil([this] { return dialogs().isEmpty(); }, 2000);
+    waitUntil([this] {
+        const QList<WaylandView> shown = dialogs();
+        return !shown.isEmpty() && shown.constFirst().focused;
+    });
+    if (kind != DialogKind::Qt) {
+        keys({ "ctrl+l", "ctrl+a" });
+        type(path);
+        keys({ "Delete" }); // GTK completes names inline; the completion must not stay
+    } else {
+        keys({ "ctrl+a" });
+        type(path);
+    }
+    // Return in the field typed into takes what it holds, completion list shown or not; the
+    // Open button's mnemonic would go to that list, and GNOME's header bar has none.
+    keys({ "Return" });
+    // GTK takes a typed file only once its location field has read the folder, and lets
+    // Return pass until then: again, until the dialog has taken it and gone.
+    if (kind != DialogKind::Qt) {
+        waitUntil([this] {
+            if (dialogs().isEmpty())
+                return true;
+            keys({ "Return" });
+            return false;
+        });
     }
 }
 

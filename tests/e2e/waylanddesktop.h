@@ -22,6 +22,7 @@ struct WaylandView
     QRect surface; // where its content is on the screen
     bool floating = false; // sway floats a toplevel that has a parent
     bool native = false; // an xdg_shell client, not one through Xwayland
+    bool focused = false; // it has the keyboard
 };
 
 // A headless sway, started as an unprivileged user since sway refuses root, with wayvnc giving
@@ -54,14 +55,19 @@ public:
     void keys(const QStringList &chords);
     void type(const QString &text);
 
+    // Where the button stands on the screen, from a picture that two in a row agree on.
     QPoint buttonCentre();
+    // Presses the button and waits for the dialog to come up with keyboard focus.
     bool openDialog();
     bool waitForDialogToClose();
-    // Types a path into the dialog's location field and confirms it, until the dialog closes.
+    // Types a path into the dialog's location field and confirms it there, until the dialog
+    // takes it.
     void enterPath(DialogKind kind, const QString &path);
     QStringList selectionsLogged();
 
 private:
+    // Where the button stands in one picture of the window; none where it is not drawn.
+    QPoint buttonInPicture();
     void key(quint32 keysym, bool down);
     void pointer(const QPoint &point, quint8 buttons);
     QProcessEnvironment clientEnvironment() const;

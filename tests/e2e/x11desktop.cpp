@@ -4,6 +4,63 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+// A selected row of a file list: a blue band with white text in Qt's dialog, a grey one with
+// dark text in GTK's.
+enum class Band { None, Blue, Grey };
+
+Band bandOf(const QColor &c)
+{
+    if (c.blue() > 170 && c.red() < 90 && c.green() > 100 && c.green() < 175)
+        return Band::Blue;
+    if (c.red() == c.green() && c.green() == c.blue() && c.red() >= 225 && c.red() <= 240)
+        return Band::Grey;
+    return Band::None;
+}
+
+bool isText(Band band, const QColor &c)
+{
+    if (band == Band::Blue)
+        return c.red() > 220 && c.green() > 220 && c.blue() > 220;
+    return qMax(c.red(), qMax(c.green(), c.blue())) < 120;
+}
+
+// The rows selected in the file list of a dialog's picture, counted as the lines of text at the
+// bands' right end (the last column, a date), one line a row however a name breaks. A band
+// spans most of the dialog but not its left edge, unlike a selected place, the path bar's
+// buttons or the grey bar below the list.
+int selectedRows(const QImage &image)
+{
+    int rows = 0;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        int count[3] = { 0, 0, 0 };
+        int left[3] = { image.width(), image.width(), image.width() };
+        int right[3] = { -1, -1, -1 };
+        for (int x = 0; x < image.width(); ++x) {
+            const int band = int(bandOf(image.pixelColor(x, y)));
+            ++count[band];
+            left[band] = qMin(left[band], x);
+            right[band] = x;
+        }
+        const Band band
+            = count[int(Band::Blue)] >= count[int(Band::Grey)] ? Band::Blue : Band::Grey;
+        const int at = int(band);
+        const bool wide = count[at] > 250 && right[at] - left[at] > image.width() / 2
+            && bandOf(image.pixelColor(4, y)) != band;
+        bool text = false;
+        for (int x = right[at] - 110; wide && x <= right[at] && !text; ++x)
+            text = isText(band, image.pixelColor(x, y));
+        rows += text && !inLine ? 1 : 0;
+        inLine = text;
+    }
+    return rows;
+}
+
+} // namespace
 
 QString logLine(const QStringList &paths)
 {
@@ -176,10 +233,14 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
     _app = std::make_unique<QProcess>();
     _app->setProcessEnvironment(environment);
     _app->start(QStringLiteral(BRENVO_PAKBON_BINARY), arguments);
-    if (!_app->waitForStarted(waitMs) || !waitUntil([this] { return !appWindows().isEmpty(); }))
+    // The window as first found: asked again a moment later, the list can be empty.
+    if (!_app->waitForStarted(waitMs) || !waitUntil([this] {
+            _window = appWindows().value(0);
+            return !_window.isEmpty();
+        }))
         return false;
-    _window = appWindows().constFirst();
-    tool("xdotool", { "windowactivate", "--sync", _window });
+    if (!focus(_window))
+        return false;
     // Where the field and button stand, read before a hover tint or tooltip can change the picture.
     tool("xdotool", { "mousemove", "0", "0" });
     _layout = drawnPicture();
@@ -207,6 +268,18 @@ QString X11Desktop::tool(const QString &program, const QStringList &arguments)
         qWarning("%s did not finish", qPrintable(program));
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool X11Desktop::focus(const QString &window)
+{
+    // A request that comes while the window manager hands on the focus of a window just gone can
+    // be overtaken, so it is made again until the window has the focus.
+    return waitUntil([&] {
+        if (tool("xdotool", { "getwindowfocus" }) == window)
+            return true;
+        tool("xdotool", { "windowactivate", window });
+        return false;
+    });
 }
 
 void X11Desktop::keys(const QStringList &names)
@@ -240,10 +313,25 @@ QString X11Desktop::primarySelection()
 
 void X11Desktop::setPrimarySelection(const QString &text)
 {
+    offer("primary", text);
+}
+
+QString X11Desktop::clipboard()
+{
+    return tool("xclip", { "-o", "-selection", "clipboard" });
+}
+
+void X11Desktop::setClipboard(const QString &text)
+{
+    offer("clipboard", text);
+}
+
+void X11Desktop::offer(const QString &selection, const QString &text)
+{
     // xclip keeps serving the selection from the background until another program takes it.
     QProcess process;
     process.setProcessEnvironment(_x11);
-    process.start("xclip", { "-i", "-selection", "primary" });
+    process.start("xclip", { "-i", "-selection", selection });
     process.write(text.toUtf8());
     process.closeWriteChannel();
     process.waitForFinished(10000);
@@ -312,6 +400,10 @@ QPoint X11Desktop::buttonCentre() const
 
 bool X11Desktop::openDialog()
 {
+    // Right after a dialog has gone the window manager may still be handing the focus back,
+    // and a click then is lost.
+    if (!focus(_window))
+        return false;
     const QPoint button = buttonCentre();
     clickAt(button.x(), button.y());
     return waitForDialog();
@@ -324,11 +416,8 @@ bool X11Desktop::waitForDialog()
         _dialog = windows.isEmpty() ? _dialog : windows.constFirst();
         return !windows.isEmpty();
     });
-    if (opened) {
-        tool("xdotool", { "windowactivate", "--sync", _dialog });
-        QTest::qWait(300); // the dialog fills its folder view asynchronously
+    if (opened && focus(_dialog))
         return true;
-    }
     saveForTheRecord(screenshot("root"), QTest::currentDataTag() + QStringLiteral(" no dialog"));
     return false;
 }
@@ -341,31 +430,54 @@ bool X11Desktop::waitForDialogToClose()
     return false;
 }
 
-void X11Desktop::enterPath(DialogKind kind, const QString &path)
+void X11Desktop::typePath(DialogKind kind, const QString &path)
 {
     if (kind != DialogKind::Qt) {
         keys({ "ctrl+l" });
         type(path);
-        QTest::qWait(300);
         keys({ "Delete" }); // GTK completes names inline; the completion must not stay
     } else {
         type(path);
     }
+    // Return in the field typed into takes what it holds, completion list shown or not; the
+    // Open button's mnemonic would go to that list, and GNOME's header bar has none.
     keys({ "Return" });
-    QTest::qWait(300);
 }
 
-void X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder)
+void X11Desktop::enterPath(DialogKind kind, const QString &path)
 {
-    enterPath(kind, folder + QLatin1Char('/'));
-    // The folder fills in the background: on a slow machine the first go may find it empty.
-    for (int attempt = 0; attempt < 5 && dialogWindows().contains(_dialog); ++attempt) {
-        if (kind != DialogKind::Qt)
-            keys({ "ctrl+a", "Return" });
-        else
-            keys({ "shift+Tab", "ctrl+a", "Tab", "Return" });
-        waitUntil([this] { return !dialogWindows().contains(_dialog); }, 2000);
+    typePath(kind, path);
+    // GTK takes a typed file only once its location field has read the folder, and lets
+    // Return pass until then: again, until the dialog has taken it and gone.
+    if (kind != DialogKind::Qt) {
+        waitUntil([&] {
+            if (!dialogWindows().contains(_dialog))
+                return true;
+            keys({ "Return" });
+            return false;
+        });
     }
+}
+
+bool X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder, int offered)
+{
+    typePath(kind, folder + QLatin1Char('/'));
+    // Qt's dialog keeps the focus in the name field, next to the file list; GTK's gives it to
+    // the list with the folder.
+    if (kind == DialogKind::Qt)
+        keys({ "shift+Tab" });
+    // The folder fills its list in the background: Select All until it holds what is offered.
+    const bool listed = waitUntil([&] {
+        keys({ "ctrl+a" });
+        return selectedRows(screenshot(_dialog)) >= offered;
+    });
+    if (!listed) {
+        saveForTheRecord(screenshot(_dialog),
+                         QTest::currentDataTag() + QStringLiteral(" not all listed"));
+        return false;
+    }
+    keys({ "alt+o" });
+    return true;
 }
 
 QString X11Desktop::dragFiles(const QStringList &paths, const QPoint &target)
@@ -375,6 +487,22 @@ QString X11Desktop::dragFiles(const QStringList &paths, const QPoint &target)
     source.start(QStringLiteral(BRENVO_E2E_DRAG_SOURCE), paths);
     if (!source.waitForStarted(waitMs))
         return QStringLiteral("no drag source");
+    // The next line the drag source prints that starts with one of these, or none in time.
+    auto said = [&](const QStringList &starts) {
+        QString line;
+        waitUntil([&] {
+            while (source.canReadLine()) {
+                line = QString::fromUtf8(source.readLine()).trimmed();
+                for (const QString &start : starts) {
+                    if (line.startsWith(start))
+                        return true;
+                }
+            }
+            line.clear();
+            return false;
+        });
+        return line;
+    };
     QString sourceWindow;
     waitUntil([&] {
         sourceWindow
@@ -384,33 +512,46 @@ QString X11Desktop::dragFiles(const QStringList &paths, const QPoint &target)
         return !sourceWindow.isEmpty();
     });
     tool("xdotool", { "mousemove", "--window", sourceWindow, "40", "40", "mousedown", "1" });
-    // Several steps, as a hand moves: the drag starts, enters the window, then moves over it.
+    QString answer = said({ "dragging" });
+    // Several steps, as a hand moves: the drag enters the window, then moves over it.
     for (const QPoint step : { target - QPoint(40, 40), target - QPoint(10, 10), target }) {
-        QTest::qWait(200);
+        if (answer.isEmpty())
+            break;
         tool("xdotool",
              { "mousemove", "--window", _window, QString::number(step.x()),
                QString::number(step.y()) });
+        answer = said({ "status" });
     }
-    QTest::qWait(300);
     tool("xdotool", { "mouseup", "1" });
-    waitUntil([&] { return source.canReadLine(); }, 5000);
-    const QString answer = QString::fromUtf8(source.readLine()).trimmed();
+    answer = said({ "copy", "move", "link", "ignore" });
     source.kill();
     source.waitForFinished();
     return answer.isEmpty() ? QStringLiteral("no answer") : answer;
 }
 
-QString X11Desktop::fieldText()
+void X11Desktop::selectAllInField()
 {
+    focus(_window);
     const QPoint field = fieldCentre();
     clickAt(field.x(), field.y());
-    keys({ "ctrl+a", "ctrl+c" });
-    return tool("xclip", { "-o", "-selection", "clipboard" });
+    keys({ "ctrl+a" });
+}
+
+QString X11Desktop::fieldText()
+{
+    // A mark of the harness's own in the clipboard first, so the copy is seen to have happened.
+    const QString mark = QStringLiteral("(not copied)");
+    setClipboard(mark);
+    selectAllInField();
+    keys({ "ctrl+c" });
+    QString copied;
+    waitUntil([&] { return (copied = clipboard()) != mark; });
+    return copied == mark ? QString() : copied;
 }
 
 void X11Desktop::typeIntoField(const QString &text)
 {
-    fieldText(); // puts the focus in the field with all its text selected
+    selectAllInField();
     keys({ "BackSpace" });
     type(text);
 }

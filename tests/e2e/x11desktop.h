@@ -102,6 +102,8 @@ public:
 
     // Runs one helper command on the display and returns what it printed.
     QString tool(const QString &program, const QStringList &arguments);
+    // Activates the window and waits until it has the keyboard focus, so keys reach it.
+    bool focus(const QString &window);
     void keys(const QStringList &names);
     void type(const QString &text);
     void clickAt(int x, int y, int button = 1);
@@ -110,6 +112,8 @@ public:
     // The X11 primary selection, as another program reads and sets it.
     QString primarySelection();
     void setPrimarySelection(const QString &text);
+    QString clipboard();
+    void setClipboard(const QString &text);
 
     QStringList appWindows();
     // The open dialogs shown: the program's other windows and any window with the dialog's title.
@@ -126,15 +130,21 @@ public:
 
     // Presses the button and waits for the dialog to come up with keyboard focus.
     bool openDialog();
-    // Waits for a window other than the main one to appear, and takes it as the dialog.
+    // Waits for a window other than the main one to appear, takes it as the dialog and waits
+    // until it has the keyboard focus.
     bool waitForDialog();
     bool waitForDialogToClose();
-    // Types a path into the dialog's location field and confirms it.
+    // Types a path into the dialog's location field and confirms it there, until the dialog
+    // takes it.
     void enterPath(DialogKind kind, const QString &path);
-    void chooseEverythingOffered(DialogKind kind, const QString &folder);
+    // Opens the folder in the dialog, selects all it lists once that is at least `offered`
+    // files, and confirms with the Open button; false, with a picture kept, where it never lists
+    // that many.
+    bool chooseEverythingOffered(DialogKind kind, const QString &folder, int offered);
 
     // Drags the files from another program's window onto the point in the program's window and
-    // drops them there; returns what the drag source was told: "copy", "move" or "ignore".
+    // drops them there, each step once the program has answered the one before; returns what
+    // the drag source was told: "copy", "move" or "ignore".
     QString dragFiles(const QStringList &paths, const QPoint &target);
 
     // Clicks into the field, selects all of it and copies it out.
@@ -142,6 +152,11 @@ public:
     void typeIntoField(const QString &text);
 
 private:
+    // Types a path into the dialog's location field and presses Return there.
+    void typePath(DialogKind kind, const QString &path);
+    void offer(const QString &selection, const QString &text);
+    // Clicks into the field, once the window has the keyboard focus, and selects all of it.
+    void selectAllInField();
     QProcess _xvfb;
     QProcess _windowManager;
     QProcessEnvironment _x11;
