@@ -461,11 +461,20 @@ void X11Desktop::enterPath(DialogKind kind, const QString &path)
 
 bool X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder, int offered)
 {
-    typePath(kind, folder + QLatin1Char('/'));
-    // Qt's dialog keeps the focus in the name field, next to the file list; GTK's gives it to
-    // the list with the folder.
-    if (kind == DialogKind::Qt)
+    if (kind == DialogKind::Qt) {
+        typePath(kind, folder + QLatin1Char('/'));
+        // Qt's dialog keeps the focus in the name field, next to the file list.
         keys({ "shift+Tab" });
+    } else if (!waitUntil([&] {
+                   // GTK's location field lets Return pass until it has read the folder. The
+                   // path is typed again for each Return, so that one that lands only ever opens
+                   // the folder, never a file; GTK then gives the list the focus and selects its
+                   // first row.
+                   typePath(kind, folder + QLatin1Char('/'));
+                   return waitUntil([&] { return selectedRows(screenshot(_dialog)) > 0; }, 2000);
+               })) {
+        return false;
+    }
     // The folder fills its list in the background: Select All until it holds what is offered.
     const bool listed = waitUntil([&] {
         keys({ "ctrl+a" });
