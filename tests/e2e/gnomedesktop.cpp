@@ -177,13 +177,16 @@ QString GnomeDesktop::start()
         }))
         return QStringLiteral("dbus-monitor did not start listening.");
 
-    // The shell starts in the overview.
+    // The shell ends its start in the overview, and takes no keys until then: leaving it
+    // before it shows would see it come back over the program's window.
     const auto overview = [] {
         const QDBusMessage reply
             = call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
                    { "org.gnome.Shell", "OverviewActive" });
         return reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
     };
+    if (!waitUntil(overview, 60000))
+        return QStringLiteral("gnome-shell did not show its overview at start.");
     if (!waitUntil([&] {
             if (overview())
                 keys({ "Escape" });

@@ -57,9 +57,9 @@ QDBusMessage call(const QString &service, const QString &path, const QString &in
     return bus().call(message, QDBus::Block, 10000);
 }
 
-// Prints every window, a line each, then the end mark.
+// Prints every window, a line each, then the end mark. Plasma 6 renamed the list.
 const char *windowListScript = R"(var mark = "%1";
-var list = workspace.clientList();
+var list = workspace.windowList ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < list.length; ++i) {
     var c = list[i];
     var g = c.frameGeometry;
@@ -241,7 +241,11 @@ QList<KdeWindow> KdeDesktop::windows()
     const QDBusMessage loaded = call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
                                      "loadScript", { path, mark });
     const int id = loaded.arguments().value(0).toInt();
-    call("org.kde.KWin", QStringLiteral("/%1").arg(id), "org.kde.kwin.Script", "run");
+    // Plasma 6 keeps its scripts under /Scripting, Plasma 5 at the root.
+    const QDBusMessage ran = call("org.kde.KWin", QStringLiteral("/Scripting/Script%1").arg(id),
+                                  "org.kde.kwin.Script", "run");
+    if (ran.type() != QDBusMessage::ReplyMessage)
+        call("org.kde.KWin", QStringLiteral("/%1").arg(id), "org.kde.kwin.Script", "run");
     const QString end = mark + QStringLiteral(" end");
     waitUntil([&] { return _kwinOutput.contains(end); });
     call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript", { mark });

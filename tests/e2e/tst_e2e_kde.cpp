@@ -72,9 +72,13 @@ private slots:
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).active; }),
                  "The dialog should have the keyboard.");
 
-        // On the window's app bar, clear of the dialog.
-        const QPoint onTheWindow(window.frame.left() + 20, window.frame.top() + 60);
-        QVERIFY(!dialog.frame.contains(onTheWindow));
+        // Clear of the dialog where it stands once shown: on the window's app bar, or low on
+        // the window where the dialog covers the bar (Plasma 6 places KDE's at the top).
+        const QRect dialogFrame = _desktop.dialogs().value(0).frame;
+        QPoint onTheWindow(window.frame.left() + 20, window.frame.top() + 60);
+        if (dialogFrame.contains(onTheWindow))
+            onTheWindow.setY(window.frame.bottom() - 20);
+        QVERIFY(!dialogFrame.contains(onTheWindow));
         _desktop.clickAt(onTheWindow);
         _desktop.keys({ "ctrl+o" });
         QVERIFY2(!waitUntil([this] { return _desktop.dialogs().size() > 1; }, 3000),
