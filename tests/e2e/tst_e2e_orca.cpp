@@ -62,6 +62,15 @@ private:
         xdotool.waitForFinished(waitMs);
     }
 
+    QString rootWindowProperty(const QString &name) const
+    {
+        QProcess xprop;
+        xprop.setProcessEnvironment(_environment);
+        xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), name });
+        xprop.waitForFinished(waitMs);
+        return QString::fromUtf8(xprop.readAllStandardOutput());
+    }
+
     void writeFile(const QString &path, const QByteArray &content) const
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -130,6 +139,12 @@ private slots:
         _environment.insert("DBUS_SESSION_BUS_ADDRESS",
                             QString::fromLatin1(_sessionBus.readLine()).trimmed());
         startProcess(_windowManager, "openbox", { "--sm-disable" });
+        // A window mapped before the window manager runs is never made active.
+        QVERIFY2(waitUntil([this] {
+                     return rootWindowProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
+                         .contains(QLatin1String("window id"));
+                 }),
+                 "The window manager should take over the display.");
         startProcess(_accessibilityBus, "/usr/libexec/at-spi-bus-launcher",
                      { "--launch-immediately" });
         startProcess(_orca, "orca", { "--replace" });
