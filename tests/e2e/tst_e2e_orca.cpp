@@ -213,9 +213,8 @@ private slots:
     {
         type(QStringLiteral("ab"));
         // Orca 43 follows a typed character with a space.
-        QVERIFY2(waitUntil([this] {
-                     return heardAnyOf({ QStringLiteral("b "), QStringLiteral("b") });
-                 }),
+        const QStringList echoed { QStringLiteral("b "), QStringLiteral("b") };
+        QVERIFY2(waitUntil([&] { return heardAnyOf(echoed); }),
                  "Typed characters should be echoed.");
         step();
         keys({ QStringLiteral("ctrl+a") });
