@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // The program heard through Orca itself, on a display, session bus and accessibility bus of
@@ -24,6 +25,13 @@ private:
     QProcess _accessibilityBus;
     QProcess _orca;
     QProcess _program;
+    // The same things as Orca 43 and Orca 48 word them: Orca 48 leaves out the window's full
+    // stop, names it without its role when it comes back from a dialog, and says "button".
+    const QStringList _window { QStringLiteral("Brenvo - pakbon frame."),
+                                QStringLiteral("Brenvo - pakbon frame"),
+                                QStringLiteral("Brenvo - pakbon") };
+    const QStringList _button { QStringLiteral("Kies de files push button."),
+                                QStringLiteral("Kies de files button.") };
     // Where in the spoken lines the current step began.
     qsizetype _heardBefore = 0;
 
@@ -41,6 +49,33 @@ private:
     QStringList heard() const { return spoken().mid(_heardBefore); }
 
     bool heardLine(const QString &line) const { return heard().contains(line); }
+
+    // Whether one of the ways the Orca releases word the same thing was heard.
+    bool heardAnyOf(const QStringList &lines) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [this](const QString &line) { return heardLine(line); });
+    }
+
+    // Whether these lines were heard one right after the other.
+    bool heardInTurn(const QStringList &lines) const
+    {
+        const QStringList said = heard();
+        for (qsizetype index = 0; index + lines.size() <= said.size(); ++index) {
+            if (said.mid(index, lines.size()) == lines)
+                return true;
+        }
+        return false;
+    }
+
+    static qsizetype indexOfAnyOf(const QStringList &said, const QStringList &lines)
+    {
+        for (qsizetype index = 0; index < said.size(); ++index) {
+            if (lines.contains(said.at(index)))
+                return index;
+        }
+        return -1;
+    }
 
     void step() { _heardBefore = spoken().size(); }
 
@@ -60,6 +95,15 @@ private:
             QStringLiteral("xdotool"),
             { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
         xdotool.waitForFinished(waitMs);
+    }
+
+    QString rootWindowProperty(const QString &name) const
+    {
+        QProcess xprop;
+        xprop.setProcessEnvironment(_environment);
+        xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), name });
+        xprop.waitForFinished(waitMs);
+        return QString::fromUtf8(xprop.readAllStandardOutput());
     }
 
     void writeFile(const QString &path, const QByteArray &content) const
@@ -130,6 +174,12 @@ private slots:
         _environment.insert("DBUS_SESSION_BUS_ADDRESS",
                             QString::fromLatin1(_sessionBus.readLine()).trimmed());
         startProcess(_windowManager, "openbox", { "--sm-disable" });
+        // A window mapped before the window manager runs is never made active.
+        QVERIFY2(waitUntil([this] {
+                     return rootWindowProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
+                         .contains(QLatin1String("window id"));
+                 }),
+                 "The window manager should take over the display.");
         startProcess(_accessibilityBus, "/usr/libexec/at-spi-bus-launcher",
                      { "--launch-immediately" });
         startProcess(_orca, "orca", { "--replace" });
@@ -156,13 +206,15 @@ private slots:
         QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("De files text.")); }),
                  qPrintable("Orca should say the focused field, but said: "
                             + heard().join(QLatin1String(" | "))));
-        QCOMPARE(heard().indexOf(QStringLiteral("Brenvo - pakbon frame.")), 0);
+        QCOMPARE(indexOfAnyOf(heard(), _window), 0);
     }
 
     void deletingASelectionIsHeardAsSuch()
     {
         type(QStringLiteral("ab"));
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("b ")); }),
+        // Orca 43 follows a typed character with a space.
+        const QStringList echoed { QStringLiteral("b "), QStringLiteral("b") };
+        QVERIFY2(waitUntil([&] { return heardAnyOf(echoed); }),
                  "Typed characters should be echoed.");
         step();
         keys({ QStringLiteral("ctrl+a") });
@@ -173,12 +225,20 @@ private slots:
                  }),
                  qPrintable("Ctrl+A should be heard as a selection, but Orca said: "
                             + heard().join(QLatin1String(" | "))));
+        step();
         keys({ QStringLiteral("BackSpace") });
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Selection deleted.")); }),
+        // Orca 43 says the selection was deleted; Orca 48 says the deleted text, as for any
+        // BackSpace, and then that the text is no longer selected.
+        const QStringList deleted { QStringLiteral("Selection deleted."), QStringLiteral("ab") };
+        QVERIFY2(waitUntil([&] { return heardAnyOf(deleted); }),
                  qPrintable("BackSpace should be heard as the selection deleted, but Orca said: "
                             + heard().join(QLatin1String(" | "))));
-        QVERIFY2(!heardLine(QStringLiteral("Text unselected.")),
-                 "The selection should not be heard going before the text.");
+        const QStringList said = heard();
+        const qsizetype unselected = said.indexOf(QStringLiteral("Text unselected."));
+        QVERIFY2(unselected < 0 || unselected > indexOfAnyOf(said, deleted),
+                 qPrintable("The selection should not be heard going before the text, but Orca "
+                            "said: "
+                            + said.join(QLatin1String(" | "))));
     }
 
     // After the dialog, as with QLineEdit: the window, the field and its new text.
@@ -199,7 +259,7 @@ private slots:
                  qPrintable("The new text should be heard, but Orca said: "
                             + heard().join(QLatin1String(" | "))));
         const QStringList said = heard();
-        const qsizetype window = said.indexOf(QStringLiteral("Brenvo - pakbon frame."));
+        const qsizetype window = indexOfAnyOf(said, _window);
         const qsizetype field = said.indexOf(QStringLiteral("De files text."));
         QVERIFY2(window >= 0 && field > window && said.indexOf(text) > field,
                  qPrintable("Orca should say the window, the field, then its text, but said: "
@@ -214,11 +274,16 @@ private slots:
         QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Ctrl+O.")); }),
                  qPrintable("Tab to the button should be heard with its shortcut, but Orca said: "
                             + heard().join(QLatin1String(" | "))));
-        QVERIFY(heardLine(QStringLiteral("Kies de files push button.")));
+        QVERIFY2(heardAnyOf(_button),
+                 qPrintable("The button should be heard by its name and role, but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
         step();
         keys({ QStringLiteral("KP_Enter") });
+        // Orca 48 says the shortcut on a line of its own.
         QVERIFY2(waitUntil([this] {
-                     return heardLine(QStringLiteral("Kies de files push button Ctrl+O."));
+                     return heardLine(QStringLiteral("Kies de files push button Ctrl+O."))
+                         || heardInTurn({ QStringLiteral("Kies de files button."),
+                                          QStringLiteral("Ctrl+O.") });
                  }),
                  qPrintable("Where Am I should name the button and its shortcut, but Orca said: "
                             + heard().join(QLatin1String(" | "))));
