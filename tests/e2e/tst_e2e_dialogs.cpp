@@ -126,17 +126,14 @@ private slots:
         QVERIFY(QFile(_desktop.homePath() + "/thuis.ods").open(QIODevice::WriteOnly));
         QVERIFY(_desktop.launch(DialogKind::Qt));
 
-        QVERIFY(_desktop.openDialog());
-        _desktop.enterPath(DialogKind::Qt, "thuis.ods");
-        QVERIFY(_desktop.waitForDialogToClose());
-        QVERIFY(_desktop.openDialog());
-        _desktop.enterPath(DialogKind::Qt, folder.filePath("eerste.xlsx"));
-        QVERIFY(_desktop.waitForDialogToClose());
-        QVERIFY(_desktop.openDialog());
-        _desktop.enterPath(DialogKind::Qt, "tweede.csv");
-        QVERIFY(_desktop.waitForDialogToClose());
-
-        QVERIFY(waitUntil([this] { return _desktop.selectionsLogged().size() == 3; }));
+        // Each choice is made, and logged, before the next dialog is asked for.
+        const QStringList typed { "thuis.ods", folder.filePath("eerste.xlsx"), "tweede.csv" };
+        for (qsizetype made = 0; made < typed.size(); ++made) {
+            QVERIFY(_desktop.openDialog());
+            _desktop.enterPath(DialogKind::Qt, typed.at(made));
+            QVERIFY(_desktop.waitForDialogToClose());
+            QVERIFY(waitUntil([&] { return _desktop.selectionsLogged().size() == made + 1; }));
+        }
         QCOMPARE(_desktop.selectionsLogged(),
                  QStringList({ logLine({ _desktop.homePath() + "/thuis.ods" }),
                                logLine({ folder.filePath("eerste.xlsx") }),
