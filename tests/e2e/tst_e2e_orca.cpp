@@ -183,7 +183,9 @@ private slots:
         startProcess(_accessibilityBus, "/usr/libexec/at-spi-bus-launcher",
                      { "--launch-immediately" });
         startProcess(_orca, "orca", { "--replace" });
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Screen reader on.")); }),
+        // Orca, a Python program, starts slowly on a busy machine.
+        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Screen reader on.")); },
+                           3 * waitMs),
                  "Orca should start and speak to the file.");
     }
 
