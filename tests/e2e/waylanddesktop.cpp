@@ -1,5 +1,6 @@
 #include "waylanddesktop.h"
 
+#include "keysyms.h"
 #include "portalsession.h"
 
 #include <QDataStream>
@@ -18,18 +19,6 @@ namespace {
 
 // Who runs the compositor: any unprivileged account the system has.
 constexpr const char *swayUser = "nobody";
-
-quint32 keysymOf(const QString &name)
-{
-    static const QHash<QString, quint32> named {
-        { "ctrl", 0xffe3 },   { "shift", 0xffe1 }, { "Return", 0xff0d },    { "Escape", 0xff1b },
-        { "Delete", 0xffff }, { "Tab", 0xff09 },   { "BackSpace", 0xff08 },
-    };
-    if (named.contains(name))
-        return named.value(name);
-    const uint code = name.at(0).unicode();
-    return code < 0x100 ? code : 0x01000000 + code;
-}
 
 void collectViews(const QJsonObject &node, bool floating, QList<WaylandView> &views)
 {
