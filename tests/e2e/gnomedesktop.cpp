@@ -10,6 +10,9 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 namespace {
@@ -139,8 +142,8 @@ QString GnomeDesktop::start()
     }
 
     QStringList command
-        = asUser({ "gnome-shell", "--headless", "--wayland", "--no-x11", "--wayland-display",
-                   waylandName, "--virtual-monitor",
+        = asUser({ "gnome-shell", "--unsafe-mode", "--headless", "--wayland", "--no-x11",
+                   "--wayland-display", waylandName, "--virtual-monitor",
                    QStringLiteral("%1x%2").arg(screenSize.width()).arg(screenSize.height()) });
     keepOutputForTheRecord(_shell, "gnome");
     _shell.start(command.takeFirst(), command);
@@ -229,25 +232,27 @@ void GnomeDesktop::quit()
 
 QList<GnomeWindow> GnomeDesktop::windows()
 {
-    const QDBusMessage reply = call("org.gnome.Shell.Introspect", "/org/gnome/Shell/Introspect",
-                                    "org.gnome.Shell.Introspect", "GetWindows");
+    // Introspect's GetWindows lists a window only under a running application, which GNOME 48
+    // no longer counts the portal's dialog to once it shows; mutter's own list has it.
+    const QDBusMessage reply = call(
+        "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+        { QStringLiteral(
+            "global.display.list_all_windows().map(w => ({"
+            " title: w.get_title() ?? '', wayland: w.get_client_type() === 0,"
+            " focused: w.has_focus(), parent: w.get_transient_for()?.get_title() ?? '',"
+            " app: imports.gi.Shell.WindowTracker.get_default().get_window_app(w)?.get_id() ?? ''"
+            " }))") });
     QList<GnomeWindow> found;
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    if (reply.type() != QDBusMessage::ReplyMessage || !reply.arguments().value(0).toBool())
         return found;
-    const QDBusArgument map = reply.arguments().value(0).value<QDBusArgument>();
-    map.beginMap();
-    while (!map.atEnd()) {
-        quint64 id = 0;
-        QVariantMap properties;
-        map.beginMapEntry();
-        map >> id >> properties;
-        map.endMapEntry();
-        // client-type: 0 for a Wayland client, 1 for an X11 one
-        found.append({ properties.value("title").toString(), properties.value("app-id").toString(),
-                       properties.value("client-type").toUInt() == 0,
-                       properties.value("has-focus").toBool() });
+    const QJsonArray all
+        = QJsonDocument::fromJson(reply.arguments().value(1).toString().toUtf8()).array();
+    for (const QJsonValue &each : all) {
+        const QJsonObject window = each.toObject();
+        found.append({ window.value("title").toString(), window.value("app").toString(),
+                       window.value("parent").toString(), window.value("wayland").toBool(),
+                       window.value("focused").toBool() });
     }
-    map.endMap();
     return found;
 }
 
@@ -281,6 +286,22 @@ QImage GnomeDesktop::screenshot()
     QImage image(file);
     QFile::remove(file);
     return reply.arguments().value(0).toBool() ? image : QImage();
+}
+
+bool GnomeDesktop::canOpen()
+{
+    // GNOME's blue for the suggested action; the button is paler while it cannot be pressed.
+    const QColor suggested(0x35, 0x84, 0xe4);
+    const QImage image = screenshot();
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = image.pixelColor(x, y) == suggested ? run + 1 : 0;
+            if (run == 60)
+                return true;
+        }
+    }
+    return false;
 }
 
 QRect GnomeDesktop::appBar()

@@ -17,6 +17,7 @@ struct GnomeWindow
 {
     QString title;
     QString appId;
+    QString parent; // the title of the window it is attached to
     bool wayland = false; // a Wayland client of its own, not one through Xwayland
     bool focused = false;
 };
@@ -44,6 +45,8 @@ public:
     // The windows with the dialog's title.
     QList<GnomeWindow> dialogs();
     QImage screenshot();
+    // Whether a dialog's button to open what it chose is lit.
+    bool canOpen();
     // Where the program's app bar stands on the screen; empty where it is not drawn.
     QRect appBar();
     // Where the program's field stands on the screen, found in its picture.
