@@ -133,14 +133,8 @@ QString GnomeDesktop::start()
                 || (QDBusConnection::disconnectFromBus(busName), false);
         }))
         return QStringLiteral("The session bus did not listen.");
-    // The shell answers for pictures and its window list only to names it trusts; GTK's portal
-    // back end is not the one this desktop's portal uses.
-    for (const char *trusted :
-         { "org.gnome.Screenshot", "org.freedesktop.impl.portal.desktop.gtk" }) {
-        if (!bus().registerService(QString::fromLatin1(trusted)))
-            return QStringLiteral("The test could not own the name %1.").arg(trusted);
-    }
-
+    // Unsafe mode lets the test ask the shell for pictures and evaluate its window list,
+    // which it answers otherwise only to names it trusts.
     QStringList command
         = asUser({ "gnome-shell", "--unsafe-mode", "--headless", "--wayland", "--no-x11",
                    "--wayland-display", waylandName, "--virtual-monitor",

@@ -25,7 +25,7 @@ struct GnomeWindow
 // A headless GNOME Shell on Wayland with its own system and session buses, its desktop portal
 // and GNOME's back end, run as an unprivileged user since it refuses root. Keys and the pointer
 // go through mutter's remote desktop interface; the window list and pictures come from the
-// shell, which answers them only for a caller owning one of the names it trusts.
+// shell, run in its unsafe mode so that it answers the test.
 class GnomeDesktop
 {
 public:
