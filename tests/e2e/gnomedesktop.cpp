@@ -284,16 +284,18 @@ QImage GnomeDesktop::screenshot()
 
 bool GnomeDesktop::canOpen()
 {
-    // GNOME's blue for the suggested action; the button is paler while it cannot be pressed.
+    // GNOME's blue for the suggested action, filling the button, not a focus ring's line; the
+    // button is paler while it cannot be pressed.
     const QColor suggested(0x35, 0x84, 0xe4);
     const QImage image = screenshot();
+    int rows = 0;
     for (int y = 0; y < image.height(); ++y) {
         int run = 0;
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < image.width() && run < 60; ++x)
             run = image.pixelColor(x, y) == suggested ? run + 1 : 0;
-            if (run == 60)
-                return true;
-        }
+        rows = run == 60 ? rows + 1 : 0;
+        if (rows == 8)
+            return true;
     }
     return false;
 }
