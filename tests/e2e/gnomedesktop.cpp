@@ -226,8 +226,8 @@ void GnomeDesktop::quit()
 
 QList<GnomeWindow> GnomeDesktop::windows()
 {
-    // Introspect's GetWindows lists a window only under a running application, which GNOME 48
-    // no longer counts the portal's dialog to once it shows; mutter's own list has it.
+    // Introspect's GetWindows, which walks the running applications' windows, loses GNOME 48's
+    // portal dialog once it shows; mutter's own list keeps it.
     const QDBusMessage reply = call(
         "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
         { QStringLiteral(
