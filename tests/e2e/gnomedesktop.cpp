@@ -10,6 +10,9 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 namespace {
@@ -130,17 +133,11 @@ QString GnomeDesktop::start()
                 || (QDBusConnection::disconnectFromBus(busName), false);
         }))
         return QStringLiteral("The session bus did not listen.");
-    // The shell answers for pictures and its window list only to names it trusts; GTK's portal
-    // back end is not the one this desktop's portal uses.
-    for (const char *trusted :
-         { "org.gnome.Screenshot", "org.freedesktop.impl.portal.desktop.gtk" }) {
-        if (!bus().registerService(QString::fromLatin1(trusted)))
-            return QStringLiteral("The test could not own the name %1.").arg(trusted);
-    }
-
+    // Unsafe mode lets the test ask the shell for pictures and evaluate its window list,
+    // which it answers otherwise only to names it trusts.
     QStringList command
-        = asUser({ "gnome-shell", "--headless", "--wayland", "--no-x11", "--wayland-display",
-                   waylandName, "--virtual-monitor",
+        = asUser({ "gnome-shell", "--unsafe-mode", "--headless", "--wayland", "--no-x11",
+                   "--wayland-display", waylandName, "--virtual-monitor",
                    QStringLiteral("%1x%2").arg(screenSize.width()).arg(screenSize.height()) });
     keepOutputForTheRecord(_shell, "gnome");
     _shell.start(command.takeFirst(), command);
@@ -229,25 +226,27 @@ void GnomeDesktop::quit()
 
 QList<GnomeWindow> GnomeDesktop::windows()
 {
-    const QDBusMessage reply = call("org.gnome.Shell.Introspect", "/org/gnome/Shell/Introspect",
-                                    "org.gnome.Shell.Introspect", "GetWindows");
+    // Introspect's GetWindows, which walks the running applications' windows, loses GNOME 48's
+    // portal dialog once it shows; mutter's own list keeps it.
+    const QDBusMessage reply = call(
+        "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+        { QStringLiteral(
+            "global.display.list_all_windows().map(w => ({"
+            " title: w.get_title() ?? '', wayland: w.get_client_type() === 0,"
+            " focused: w.has_focus(), parent: w.get_transient_for()?.get_title() ?? '',"
+            " app: imports.gi.Shell.WindowTracker.get_default().get_window_app(w)?.get_id() ?? ''"
+            " }))") });
     QList<GnomeWindow> found;
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    if (reply.type() != QDBusMessage::ReplyMessage || !reply.arguments().value(0).toBool())
         return found;
-    const QDBusArgument map = reply.arguments().value(0).value<QDBusArgument>();
-    map.beginMap();
-    while (!map.atEnd()) {
-        quint64 id = 0;
-        QVariantMap properties;
-        map.beginMapEntry();
-        map >> id >> properties;
-        map.endMapEntry();
-        // client-type: 0 for a Wayland client, 1 for an X11 one
-        found.append({ properties.value("title").toString(), properties.value("app-id").toString(),
-                       properties.value("client-type").toUInt() == 0,
-                       properties.value("has-focus").toBool() });
+    const QJsonArray all
+        = QJsonDocument::fromJson(reply.arguments().value(1).toString().toUtf8()).array();
+    for (const QJsonValue &each : all) {
+        const QJsonObject window = each.toObject();
+        found.append({ window.value("title").toString(), window.value("app").toString(),
+                       window.value("parent").toString(), window.value("wayland").toBool(),
+                       window.value("focused").toBool() });
     }
-    map.endMap();
     return found;
 }
 
@@ -281,6 +280,24 @@ QImage GnomeDesktop::screenshot()
     QImage image(file);
     QFile::remove(file);
     return reply.arguments().value(0).toBool() ? image : QImage();
+}
+
+bool GnomeDesktop::canOpen()
+{
+    // GNOME's blue for the suggested action, filling the button, not a focus ring's line; the
+    // button is paler while it cannot be pressed.
+    const QColor suggested(0x35, 0x84, 0xe4);
+    const QImage image = screenshot();
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width() && run < 60; ++x)
+            run = image.pixelColor(x, y) == suggested ? run + 1 : 0;
+        rows = run == 60 ? rows + 1 : 0;
+        if (rows == 8)
+            return true;
+    }
+    return false;
 }
 
 QRect GnomeDesktop::appBar()

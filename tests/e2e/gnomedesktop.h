@@ -17,6 +17,7 @@ struct GnomeWindow
 {
     QString title;
     QString appId;
+    QString parent; // the title of the window it is attached to
     bool wayland = false; // a Wayland client of its own, not one through Xwayland
     bool focused = false;
 };
@@ -24,7 +25,7 @@ struct GnomeWindow
 // A headless GNOME Shell on Wayland with its own system and session buses, its desktop portal
 // and GNOME's back end, run as an unprivileged user since it refuses root. Keys and the pointer
 // go through mutter's remote desktop interface; the window list and pictures come from the
-// shell, which answers them only for a caller owning one of the names it trusts.
+// shell, run in its unsafe mode so that it answers the test.
 class GnomeDesktop
 {
 public:
@@ -44,6 +45,8 @@ public:
     // The windows with the dialog's title.
     QList<GnomeWindow> dialogs();
     QImage screenshot();
+    // Whether a dialog's button to open what it chose is lit.
+    bool canOpen();
     // Where the program's app bar stands on the screen; empty where it is not drawn.
     QRect appBar();
     // Where the program's field stands on the screen, found in its picture.

@@ -58,6 +58,8 @@ private slots:
         // unknown: the portal's window is attached to the program's only then.
         QVERIFY2(dialog.appId == _desktop.window().appId,
                  "GNOME's dialog should be attached to the program's window.");
+        QVERIFY2(dialog.parent == _desktop.window().title,
+                 "GNOME's dialog should be transient for the program's window.");
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).focused; }),
                  "The dialog should have the keyboard.");
         saveForTheRecord(_desktop.screenshot(), QStringLiteral("gnome dialog"));
@@ -84,6 +86,11 @@ private slots:
         _desktop.keys({ "ctrl+l" });
         _desktop.type(path);
         _desktop.keys({ "Return" });
+        // GNOME 48's dialog first shows the typed file chosen in its folder, then opens it.
+        QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty() || _desktop.canOpen(); }),
+                 "Return on a typed file should choose it.");
+        if (!_desktop.dialogs().isEmpty())
+            _desktop.keys({ "alt+o" });
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty(); }),
                  "Choosing a file should close the dialog.");
         QVERIFY2(waitUntil([this] { return !_desktop.selectionsLogged().isEmpty(); }),
