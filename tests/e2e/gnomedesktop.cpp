@@ -166,9 +166,10 @@ QString GnomeDesktop::start()
     if (!remote("Start", {}))
         return QStringLiteral("mutter's remote desktop session did not start.");
 
-    _monitor.start("dbus-monitor",
-                   { "--address", address,
-                     "type='method_call',interface='org.freedesktop.portal.FileChooser'" });
+    _monitor.start(
+        "dbus-monitor",
+        { "--address", address, "type='method_call',interface='org.freedesktop.portal.FileChooser'",
+          "type='signal',interface='org.freedesktop.portal.Request',member='Response'" });
     if (!_monitor.waitForStarted(waitMs) || !waitUntil([this] {
             return fileChooserCalls().contains(QLatin1String("NameAcquired"));
         }))
@@ -385,6 +386,13 @@ QString GnomeDesktop::fileChooserCalls()
 {
     _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
     return _calls;
+}
+
+bool GnomeDesktop::portalAnsweredEveryCall()
+{
+    const QString calls = fileChooserCalls();
+    return calls.count(QLatin1String("member=Response"))
+        == calls.count(QLatin1String("member=OpenFile"));
 }
 
 QStringList GnomeDesktop::selectionsLogged()

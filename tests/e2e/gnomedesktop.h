@@ -62,6 +62,8 @@ public:
     QString fieldText(const QPoint &field);
     // What the monitor saw of the program's calls to the portal's FileChooser so far.
     QString fileChooserCalls();
+    // Whether the portal has sent its answer for every dialog the program asked it for.
+    bool portalAnsweredEveryCall();
     QStringList selectionsLogged();
     // A folder the desktop's user can read, for the files the dialog is to choose.
     QString filesFolder() const;

@@ -193,9 +193,10 @@ QString KdeDesktop::start()
     if (greeting != QLatin1String("ok"))
         return QStringLiteral("KWin gives no fake input: %1.").arg(greeting);
 
-    _monitor.start("dbus-monitor",
-                   { "--address", address,
-                     "type='method_call',interface='org.freedesktop.portal.FileChooser'" });
+    _monitor.start(
+        "dbus-monitor",
+        { "--address", address, "type='method_call',interface='org.freedesktop.portal.FileChooser'",
+          "type='signal',interface='org.freedesktop.portal.Request',member='Response'" });
     if (!_monitor.waitForStarted(waitMs) || !waitUntil([this] {
             return fileChooserCalls().contains(QLatin1String("NameAcquired"));
         }))
@@ -352,6 +353,13 @@ QString KdeDesktop::fileChooserCalls()
 {
     _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
     return _calls;
+}
+
+bool KdeDesktop::portalAnsweredEveryCall()
+{
+    const QString calls = fileChooserCalls();
+    return calls.count(QLatin1String("member=Response"))
+        == calls.count(QLatin1String("member=OpenFile"));
 }
 
 QStringList KdeDesktop::selectionsLogged()

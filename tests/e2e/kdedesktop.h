@@ -55,6 +55,8 @@ public:
     // Copies the program's field out through the clipboard, as a person would.
     QString fieldText();
     QString fileChooserCalls();
+    // Whether the portal has sent its answer for every dialog the program asked it for.
+    bool portalAnsweredEveryCall();
     QStringList selectionsLogged();
     QString filesFolder() const;
 

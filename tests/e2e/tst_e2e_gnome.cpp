@@ -74,6 +74,9 @@ private slots:
         _desktop.keys({ "Escape" });
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty(); }),
                  "Escape should close the dialog.");
+        // Until the portal's answer reaches it, the program still counts its dialog as open.
+        QVERIFY2(waitUntil([this] { return _desktop.portalAnsweredEveryCall(); }),
+                 "The portal should answer that its dialog was closed.");
         QVERIFY2(_desktop.selectionsLogged().isEmpty(), "Escape should choose nothing.");
         QVERIFY2(waitUntil([this] { return _desktop.window().focused; }),
                  "The window should have the keyboard back.");
