@@ -352,13 +352,7 @@ void GnomeDesktop::key(quint32 keysym, bool down)
 
 void GnomeDesktop::keys(const QStringList &chords)
 {
-    for (const QString &chord : chords) {
-        const QStringList parts = chord.split('+');
-        for (const QString &part : parts)
-            key(keysymOf(part), true);
-        for (auto part = parts.crbegin(); part != parts.crend(); ++part)
-            key(keysymOf(*part), false);
-    }
+    pressChords(chords, [this](const QString &name, bool down) { key(keysymOf(name), down); });
 }
 
 void GnomeDesktop::type(const QString &text)
@@ -390,9 +384,7 @@ QString GnomeDesktop::fileChooserCalls()
 
 bool GnomeDesktop::portalAnsweredEveryCall()
 {
-    const QString calls = fileChooserCalls();
-    return calls.count(QLatin1String("member=Response"))
-        == calls.count(QLatin1String("member=OpenFile"));
+    return answersEveryFileChooserCall(fileChooserCalls());
 }
 
 QStringList GnomeDesktop::selectionsLogged()

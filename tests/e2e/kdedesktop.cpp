@@ -1,5 +1,6 @@
 #include "kdedesktop.h"
 
+#include "keysyms.h"
 #include "privatebus.h"
 #include "x11desktop.h"
 
@@ -311,13 +312,7 @@ void KdeDesktop::clickAt(const QPoint &screenPoint)
 
 void KdeDesktop::keys(const QStringList &chords)
 {
-    for (const QString &chord : chords) {
-        const QStringList parts = chord.split('+');
-        for (const QString &part : parts)
-            key(keyCode(part), true);
-        for (auto part = parts.crbegin(); part != parts.crend(); ++part)
-            key(keyCode(*part), false);
-    }
+    pressChords(chords, [this](const QString &name, bool down) { key(keyCode(name), down); });
 }
 
 void KdeDesktop::type(const QString &text)
@@ -357,9 +352,7 @@ QString KdeDesktop::fileChooserCalls()
 
 bool KdeDesktop::portalAnsweredEveryCall()
 {
-    const QString calls = fileChooserCalls();
-    return calls.count(QLatin1String("member=Response"))
-        == calls.count(QLatin1String("member=OpenFile"));
+    return answersEveryFileChooserCall(fileChooserCalls());
 }
 
 QStringList KdeDesktop::selectionsLogged()

@@ -272,13 +272,7 @@ void WaylandDesktop::clickAt(const QPoint &screenPoint)
 
 void WaylandDesktop::keys(const QStringList &chords)
 {
-    for (const QString &chord : chords) {
-        const QStringList parts = chord.split('+');
-        for (const QString &part : parts)
-            key(keysymOf(part), true);
-        for (auto part = parts.crbegin(); part != parts.crend(); ++part)
-            key(keysymOf(*part), false);
-    }
+    pressChords(chords, [this](const QString &name, bool down) { key(keysymOf(name), down); });
 }
 
 void WaylandDesktop::type(const QString &text)
