@@ -1,6 +1,7 @@
 #pragma once
 
-#include "stretchlayout.h"
+#include "editmodel.h"
+#include "lineview.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,13 +11,12 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
-#include <vector>
-
 // A single-line editable text that lays out and draws only the part in view. Qt's TextInput
 // shapes and draws its whole line on every change, which makes a selection of thousands of
 // files take seconds to show and every keystroke after it a visible pause; here both cost the
-// same whatever the length of the text.
+// same whatever the length of the text. The text, cursor and history are an EditModel's; the
+// item draws the stretch its LineView holds and takes the keyboard, the mouse and the input
+// method.
 class LineInput : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -45,22 +45,21 @@ public:
     explicit LineInput(QQuickItem *parent = nullptr);
     ~LineInput() override;
 
-    QString text() const { return _text; }
-    int length() const { return int(_text.size()); }
-    // Replaces the whole text, puts the cursor at its end and, as QLineEdit does, clears the
-    // undo history.
+    QString text() const { return _model.text(); }
+    int length() const { return _model.length(); }
+    // As EditModel::setText(); a new text also ends composing and a drag over words.
     void setText(const QString &text);
-    QFont font() const { return _font; }
+    QFont font() const { return _view.font(); }
     void setFont(const QFont &font);
-    QString runSeparator() const { return _runSeparator; }
+    QString runSeparator() const { return _view.runSeparator(); }
     void setRunSeparator(const QString &separator);
-    int cursorPosition() const { return _cursor; }
+    int cursorPosition() const { return _model.cursor(); }
     void setCursorPosition(int position);
-    int selectionStart() const { return std::min(_anchor, _cursor); }
-    int selectionEnd() const { return std::max(_anchor, _cursor); }
-    QString selectedText() const;
-    bool canUndo() const { return _applied > 0; }
-    bool canRedo() const { return _applied < _history.size(); }
+    int selectionStart() const { return _model.selectionStart(); }
+    int selectionEnd() const { return _model.selectionEnd(); }
+    QString selectedText() const { return _model.selectedText(); }
+    bool canUndo() const { return _model.canUndo(); }
+    bool canRedo() const { return _model.canRedo(); }
     bool canPaste() const;
     // The edit menu's actions, with the standard keys that trigger them.
     enum class EditAction { Undo, Redo, Cut, Copy, Paste, SelectAll };
@@ -76,11 +75,10 @@ public:
     Q_INVOKABLE void copy() const;
     Q_INVOKABLE void paste();
     Q_INVOKABLE void removeSelection();
-    // Replaces [start, end) as an edit of the user's, with its place in the undo history.
-    void replace(int start, int end, const QString &text);
-    // The box of the character at a position, and the position nearest a point, in the item.
-    QRectF characterRectangle(int position) const;
-    int positionAt(QPointF point) const;
+
+    EditModel &model() { return _model; }
+    const EditModel &model() const { return _model; }
+    const LineView &lineView() const { return _view; }
 
     void paint(QPainter *painter) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -115,75 +113,18 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
-    // Typing right after a removed selection belongs to the same step, as in QLineEdit.
-    enum class EditKind { Typing, Removing, RemovingSelection, Other };
-    // One entry of the undo history: what was removed and inserted at a position, never the
-    // whole text.
-    struct Edit
-    {
-        int position;
-        QString removed;
-        QString inserted;
-        int cursorBefore;
-        int anchorBefore;
-        EditKind kind;
-    };
-
-    std::unique_ptr<StretchLayout> layoutOf(int start, int end) const;
-    const StretchLayout &view() const;
-    qreal room() const;
-    qreal viewOffset() const;
-    qreal lineTop() const;
-    qreal cursorX() const;
-    bool inView(qreal x) const { return x >= 0 && x <= room(); }
-    int boundaryFrom(int position, int direction, bool byWord) const;
-    int wholeCharacterAt(int position) const;
-    int previousCodePoint() const;
-    int firstVisibleWithEndAt(int end) const;
-    void selectWordAt(int position);
-
-    // Replaces the selection, or [from, to).
-    void edit(const QString &insertion, EditKind kind);
-    void edit(int from, int to, const QString &insertion, EditKind kind);
-    void record(int from, const QString &removed, const QString &inserted, EditKind kind);
-    void apply(int from, int length, const QString &insertion);
-    void updateDirection(int from, int removed, int inserted);
-    void directionFrom(int firstStrong);
-    void removeFrom(int position, EditKind kind);
-    void removeWord(int direction);
-    void cutToTheEnd();
-    void moveCursor(int position, bool keepAnchor);
-    void place(int anchor, int cursor);
-    void moveLogically(int steps, bool byWord, bool keepAnchor);
+    void textReplaced(const EditModel::Change &change);
+    void placed(bool hadSelection);
+    void caretMoved();
     void offerSelection() const;
-    void scrollToCursor();
-    void viewChanged();
     void restartBlinking();
-    void caretMoved(int cursorBefore);
-    bool hasSelection() const { return _anchor != _cursor; }
 
-    QString _text;
-    QFont _font;
+    EditModel _model;
+    LineView _view { _model };
     QColor _color = Qt::black;
     QColor _cursorColor = Qt::black;
     QColor _selectionColor = Qt::blue;
     QColor _selectedTextColor = Qt::white;
-    QString _runSeparator;
-    bool _rightToLeft = false;
-    // Where the letter that decides the direction stands; -1 while there is none.
-    int _firstStrong = -1;
-    int _cursor = 0;
-    int _anchor = 0;
-    int _firstVisible = 0;
-    mutable std::unique_ptr<StretchLayout> _view;
-
-    std::vector<Edit> _history;
-    size_t _applied = 0;
-    // A cursor move ends the run of typing that one undo takes back.
-    bool _historySeparated = true;
-
-    StretchLayout::Preedit _preedit;
-    int _preeditCursor = 0;
 
     QTimer _blinkTimer;
     bool _cursorShown = true;
@@ -194,6 +135,5 @@ private:
     QTimer _tripleClickTimer;
     QPointF _doubleClickPoint;
     bool _selectingWords = false;
-    int _wordStart = 0;
-    int _wordEnd = 0;
+    EditModel::Stretch _word { 0, 0 };
 };

@@ -2,6 +2,7 @@
 
 #include "lineinput.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QTextBoundaryFinder>
 
@@ -26,22 +27,29 @@ QObject *attachedAccessible(const QObject *item)
     return nullptr;
 }
 
+// Factories are asked newest first: Qt Quick's own, for any item, goes in when its library
+// loads, before the application exists.
+void installFactory()
+{
+    QAccessible::installFactory(lineInputFactory);
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installFactory)
 
 LineInputAccessible::LineInputAccessible(LineInput *input)
     : QAccessibleObject(input)
 { }
 
-void LineInputAccessible::install()
-{
-    // Factories are asked newest first; Qt Quick installs its own when QtQuick is imported.
-    QAccessible::removeFactory(lineInputFactory);
-    QAccessible::installFactory(lineInputFactory);
-}
-
 LineInput *LineInputAccessible::input() const
 {
     return static_cast<LineInput *>(object());
+}
+
+EditModel &LineInputAccessible::model() const
+{
+    return input()->model();
 }
 
 QObject *LineInputAccessible::accessibleAttached() const
@@ -77,7 +85,7 @@ QString LineInputAccessible::text(QAccessible::Text t) const
     case QAccessible::Description:
         return attached ? attached->property("description").toString() : QString();
     case QAccessible::Value:
-        return input()->text();
+        return model().text();
     default:
         return QString();
     }
@@ -115,57 +123,57 @@ void *LineInputAccessible::interface_cast(QAccessible::InterfaceType type)
 void LineInputAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     const bool selected = selectionIndex == 0 && selectionCount() == 1;
-    *startOffset = selected ? input()->selectionStart() : 0;
-    *endOffset = selected ? input()->selectionEnd() : 0;
+    *startOffset = selected ? model().selectionStart() : 0;
+    *endOffset = selected ? model().selectionEnd() : 0;
 }
 
 int LineInputAccessible::selectionCount() const
 {
-    return input()->selectionStart() != input()->selectionEnd() ? 1 : 0;
+    return model().hasSelection() ? 1 : 0;
 }
 
 void LineInputAccessible::addSelection(int startOffset, int endOffset)
 {
     // One selection at most, as in every single-line field.
-    input()->select(startOffset, endOffset);
+    model().select(startOffset, endOffset);
 }
 
 void LineInputAccessible::removeSelection(int selectionIndex)
 {
     if (selectionIndex == 0)
-        input()->setCursorPosition(input()->cursorPosition());
+        model().moveCursor(model().cursor(), false);
 }
 
 void LineInputAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex == 0)
-        input()->select(startOffset, endOffset);
+        model().select(startOffset, endOffset);
 }
 
 int LineInputAccessible::cursorPosition() const
 {
-    return input()->cursorPosition();
+    return model().cursor();
 }
 
 void LineInputAccessible::setCursorPosition(int position)
 {
-    input()->setCursorPosition(position);
+    model().moveCursor(position, false);
 }
 
 QString LineInputAccessible::text(int startOffset, int endOffset) const
 {
     const int shift = _searched ? _searched->start : 0;
-    return input()->text().mid(shift + startOffset, endOffset - startOffset);
+    return model().text().mid(shift + startOffset, endOffset - startOffset);
 }
 
 int LineInputAccessible::characterCount() const
 {
-    return _searched ? _searched->end - _searched->start : input()->length();
+    return _searched ? _searched->end - _searched->start : model().length();
 }
 
 QRect LineInputAccessible::characterRect(int offset) const
 {
-    const QRectF box = input()->characterRectangle(offset);
+    const QRectF box = input()->lineView().characterRectangle(offset);
     const QQuickWindow *window = input()->window();
     if (box.isNull() || !window)
         return QRect();
@@ -178,12 +186,13 @@ int LineInputAccessible::offsetAtPoint(const QPoint &point) const
     const QQuickWindow *window = input()->window();
     if (!window)
         return -1;
-    return input()->positionAt(input()->mapFromScene(window->mapFromGlobal(point)));
+    const QPointF inItem = input()->mapFromScene(window->mapFromGlobal(point));
+    return input()->lineView().positionAt(inItem);
 }
 
 void LineInputAccessible::scrollToSubstring(int startIndex, int)
 {
-    input()->setCursorPosition(startIndex);
+    model().moveCursor(startIndex, false);
 }
 
 QString LineInputAccessible::attributes(int, int *startOffset, int *endOffset) const
@@ -196,17 +205,17 @@ QString LineInputAccessible::attributes(int, int *startOffset, int *endOffset) c
 
 void LineInputAccessible::deleteText(int startOffset, int endOffset)
 {
-    input()->replace(startOffset, endOffset, QString());
+    model().replace(startOffset, endOffset, QString());
 }
 
 void LineInputAccessible::insertText(int offset, const QString &text)
 {
-    input()->replace(offset, offset, text);
+    model().replace(offset, offset, text);
 }
 
 void LineInputAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    input()->replace(startOffset, endOffset, text);
+    model().replace(startOffset, endOffset, text);
 }
 
 QString LineInputAccessible::textBeforeOffset(int offset,
@@ -330,35 +339,30 @@ QString LineInputAccessible::nearOffset(int offset, int direction,
                                         QAccessible::TextBoundaryType boundaryType,
                                         int *startOffset, int *endOffset, Find find) const
 {
-    const QString whole = input()->text();
-    const int length = int(whole.size());
+    const int length = model().length();
     if (offset == -1)
         offset = length;
     const bool local
         = boundaryType == QAccessible::CharBoundary || boundaryType == QAccessible::WordBoundary;
     if (!local || offset < 0 || offset > length)
         return find(offset, startOffset, endOffset);
-    for (int reach = 64;; reach *= 2) {
-        int start = std::max(0, offset - reach);
-        int end = std::min(length, offset + reach);
-        if (start > 0 && whole.at(start).isLowSurrogate())
-            --start;
-        if (end < length && whole.at(end).isLowSurrogate())
-            ++end;
-        _searched = Stretch { start, end };
-        QString found = find(offset - start, startOffset, endOffset);
+    return model().searchAround(offset, [&](EditModel::Stretch stretch) -> std::optional<QString> {
+        _searched = stretch;
+        QString found = find(offset - stretch.start, startOffset, endOffset);
         _searched.reset();
         if (found.isEmpty()) {
-            const bool cut = (direction < 0 && start > 0) || (direction > 0 && end < length);
+            const bool cut
+                = (direction < 0 && stretch.start > 0) || (direction > 0 && stretch.end < length);
             if (cut)
-                continue;
+                return std::nullopt;
             return found;
         }
-        *startOffset += start;
-        *endOffset += start;
-        const bool cut
-            = (*startOffset == start && start > 0) || (*endOffset == end && end < length);
-        if (!cut)
-            return found;
-    }
+        *startOffset += stretch.start;
+        *endOffset += stretch.start;
+        const bool cut = (*startOffset == stretch.start && stretch.start > 0)
+            || (*endOffset == stretch.end && stretch.end < length);
+        if (cut)
+            return std::nullopt;
+        return found;
+    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editmodel.h"
+
 #include <QAccessibleObject>
 
 #include <optional>
@@ -7,17 +9,15 @@
 class LineInput;
 
 // What assistive technology reads and sets of a LineInput: its text, caret and selection,
-// and edits through the same path as the user's. Qt Quick's own interface for items knows
-// only its TextInput and TextEdit.
+// and edits through the same path as the user's: the field's EditModel, and its LineView for
+// where characters stand. Qt Quick's own interface for items knows only its TextInput and
+// TextEdit. It puts itself in place for every LineInput when the program starts.
 class LineInputAccessible : public QAccessibleObject,
                             public QAccessibleTextInterface,
                             public QAccessibleEditableTextInterface
 {
 public:
     explicit LineInputAccessible(LineInput *input);
-
-    // Puts the interface in place for every LineInput, ahead of Qt Quick's generic one.
-    static void install();
 
     QAccessibleInterface *parent() const override;
     QAccessibleInterface *child(int) const override { return nullptr; }
@@ -57,13 +57,8 @@ public:
     void replaceText(int startOffset, int endOffset, const QString &text) override;
 
 private:
-    struct Stretch
-    {
-        int start;
-        int end;
-    };
-
     LineInput *input() const;
+    EditModel &model() const;
     QObject *accessibleAttached() const;
     QString itemNear(int offset, int direction, QAccessible::TextBoundaryType boundaryType,
                      int *startOffset, int *endOffset) const;
@@ -72,5 +67,5 @@ private:
                        int *startOffset, int *endOffset, Find find) const;
 
     // While set, text() and characterCount() show Qt's boundary search only this stretch.
-    mutable std::optional<Stretch> _searched;
+    mutable std::optional<EditModel::Stretch> _searched;
 };

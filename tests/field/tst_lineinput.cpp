@@ -1,3 +1,5 @@
+#include "presskey.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -11,27 +13,6 @@
 #include <memory>
 
 namespace {
-
-// A key name of the tables below: a plain key, a QKeySequence standard key, a combination such
-// as "Ctrl+1", or else text to type.
-void press(QWindow *window, const QString &token)
-{
-    static const QHash<QString, Qt::Key> plain {
-        { "Left", Qt::Key_Left }, { "Right", Qt::Key_Right },         { "Home", Qt::Key_Home },
-        { "End", Qt::Key_End },   { "Backspace", Qt::Key_Backspace }, { "Delete", Qt::Key_Delete },
-    };
-    bool standard = false;
-    const int key = QMetaEnum::fromType<QKeySequence::StandardKey>().keyToValue(
-        token.toLatin1().constData(), &standard);
-    if (plain.contains(token))
-        QTest::keyClick(window, plain.value(token));
-    else if (standard)
-        QTest::keySequence(window, QKeySequence(QKeySequence::StandardKey(key)));
-    else if (token.startsWith(QLatin1String("Ctrl+")))
-        QTest::keySequence(window, QKeySequence(token));
-    else
-        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, token, Qt::NoModifier);
-}
 
 QString longSelection()
 {
@@ -395,7 +376,7 @@ private slots:
     void doubleClickSelectsAWordTripleClickAll()
     {
         _input->setText(QStringLiteral("een twee drie"));
-        const QPoint inTwee = _input->characterRectangle(6).center().toPoint();
+        const QPoint inTwee = _input->lineView().characterRectangle(6).center().toPoint();
 
         QTest::mouseDClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inTwee);
         QCOMPARE(_input->selectedText(), QStringLiteral("twee"));
@@ -406,7 +387,7 @@ private slots:
     void newTextDuringAWordDragKeepsTheSelectionInIt()
     {
         _input->setText(QStringLiteral("een twee drie vier vijf"));
-        const QPoint inVier = _input->characterRectangle(15).center().toPoint();
+        const QPoint inVier = _input->lineView().characterRectangle(15).center().toPoint();
         QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inVier);
         // The second press of a double-click, held for a drag.
         QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, inVier);

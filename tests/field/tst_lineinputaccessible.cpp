@@ -1,3 +1,5 @@
+#include "presskey.h"
+
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QQuickWindow>
@@ -118,8 +120,8 @@ private slots:
     void readsTextCaretAndSelection()
     {
         _input->setText(QStringLiteral("File: '/a.xlsx'"));
-        QTest::keyClick(_window.get(), Qt::Key_Left);
-        QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectStartOfLine));
+        press(_window.get(), "Left");
+        press(_window.get(), "SelectStartOfLine");
 
         QVERIFY(accessible());
         QCOMPARE(accessible()->role(), QAccessible::EditableText);
@@ -284,25 +286,26 @@ private slots:
 
     void announcesEveryChange_data()
     {
-        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("keys");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QString>("inserted");
 
         // The field holds "een twee", its cursor at the end.
-        QTest::newRow("typing") << "x" << int(QAccessible::TextInserted) << 8 << ""
+        QTest::newRow("typing") << QStringList { "x" } << int(QAccessible::TextInserted) << 8 << ""
                                 << "x";
-        QTest::newRow("Backspace") << "\b" << int(QAccessible::TextRemoved) << 7 << "e"
-                                   << "";
+        QTest::newRow("Backspace")
+            << QStringList { "Backspace" } << int(QAccessible::TextRemoved) << 7 << "e"
+            << "";
         QTest::newRow("typing over a selection")
-            << "\x01y" << int(QAccessible::TextUpdated) << 0 << "een twee"
+            << QStringList { "SelectAll", "y" } << int(QAccessible::TextUpdated) << 0 << "een twee"
             << "y";
     }
 
     void announcesEveryChange()
     {
-        QFETCH(QString, keys);
+        QFETCH(QStringList, keys);
         QFETCH(int, type);
         QFETCH(int, position);
         QFETCH(QString, removed);
@@ -310,15 +313,8 @@ private slots:
         _input->setText(QStringLiteral("een twee"));
         heard.clear();
 
-        for (const QChar key : keys) {
-            if (key == QLatin1Char('\b'))
-                QTest::keyClick(_window.get(), Qt::Key_Backspace);
-            else if (key == QChar(1))
-                QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectAll));
-            else
-                QTest::sendKeyEvent(QTest::Click, _window.get(), Qt::Key_unknown, key,
-                                    Qt::NoModifier);
-        }
+        for (const QString &key : keys)
+            press(_window.get(), key);
 
         const std::vector<Heard> changes = heardOf(QAccessible::Event(type));
         QVERIFY2(changes.size() == 1, "One text change should be announced.");
@@ -331,39 +327,32 @@ private slots:
 
     void announcesInQLineEditsOrder_data()
     {
-        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QList<int>>("order");
 
         // The field holds "een twee", its cursor at the end.
         const int removed = int(QAccessible::TextRemoved);
         const int selection = int(QAccessible::TextSelectionChanged);
         const int caret = int(QAccessible::TextCaretMoved);
-        QTest::newRow("typing") << "x" << QList<int> { int(QAccessible::TextInserted), caret };
-        QTest::newRow("Backspace") << "\b" << QList<int> { removed, caret };
+        QTest::newRow("typing") << QStringList { "x" }
+                                << QList<int> { int(QAccessible::TextInserted), caret };
+        QTest::newRow("Backspace") << QStringList { "Backspace" } << QList<int> { removed, caret };
         QTest::newRow("all selected, then Backspace")
-            << "\x01\b" << QList<int> { selection, removed, selection, caret };
-        QTest::newRow("a caret move") << "\x02" << QList<int> { caret };
+            << QStringList { "SelectAll", "Backspace" }
+            << QList<int> { selection, removed, selection, caret };
+        QTest::newRow("a caret move") << QStringList { "Left" } << QList<int> { caret };
     }
 
     // Screen readers tell "Selection deleted" and echo typing from this order of events.
     void announcesInQLineEditsOrder()
     {
-        QFETCH(QString, keys);
+        QFETCH(QStringList, keys);
         QFETCH(QList<int>, order);
         _input->setText(QStringLiteral("een twee"));
         heard.clear();
 
-        for (const QChar key : keys) {
-            if (key == QLatin1Char('\b'))
-                QTest::keyClick(_window.get(), Qt::Key_Backspace);
-            else if (key == QChar(1))
-                QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectAll));
-            else if (key == QChar(2))
-                QTest::keyClick(_window.get(), Qt::Key_Left);
-            else
-                QTest::sendKeyEvent(QTest::Click, _window.get(), Qt::Key_unknown, key,
-                                    Qt::NoModifier);
-        }
+        for (const QString &key : keys)
+            press(_window.get(), key);
 
         QList<int> heardOrder;
         for (const Heard &entry : heard) {
@@ -471,11 +460,11 @@ private slots:
                  "Tab into the field should be announced.");
 
         _input->setText(QStringLiteral("abc"));
-        QTest::keyClick(_window.get(), Qt::Key_Home);
+        press(_window.get(), "Home");
         QVERIFY2(!heardOf(QAccessible::TextCaretMoved).empty()
                      && heardOf(QAccessible::TextCaretMoved).back().cursor == 0,
                  "A caret move should be announced.");
-        QTest::keySequence(_window.get(), QKeySequence(QKeySequence::SelectAll));
+        press(_window.get(), "SelectAll");
         QVERIFY2(!heardOf(QAccessible::TextSelectionChanged).empty(),
                  "A new selection should be announced.");
     }
