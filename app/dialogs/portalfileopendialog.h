@@ -21,7 +21,7 @@ class WindowInputBlock;
 // window on X11 and on Wayland. One dialog at a time: a request while it is open chooses nothing.
 // Whatever the portal answers, and in whatever order, a request ends once: the first answer,
 // error or loss of the portal ends it and whatever follows is ignored. It starts in the folder
-// given and remembers there where the user chose.
+// it is given, and tells that folder where the user chose.
 class PortalFileOpenDialog final : public QObject, public FileOpenDialog
 {
     Q_OBJECT

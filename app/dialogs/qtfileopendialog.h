@@ -9,7 +9,7 @@ class DialogFolder;
 
 // The open dialog through QFileDialog: with Native, the platform's own where Qt has one (macOS,
 // Windows); with Widgets, always Qt's widget dialog, which works on every desktop. It starts in
-// the folder given and remembers there where the user chose.
+// the folder it is given, and tells that folder where the user chose.
 class QtFileOpenDialog final : public QObject, public FileOpenDialog
 {
     Q_OBJECT
