@@ -69,7 +69,7 @@ Page {
             ToolTip.text: openShortcut.nativeText
             ToolTip.visible: hovered
             ToolTip.delay: 700
-            onClicked: page.homeState.ON_SelectSpreadsheet()
+            onClicked: page.homeState.ON_SelectSpreadsheet(page.Window.window)
 
             // Material draws hover, focus and press as a ripple that the software renderer
             // leaves out; this overlay of the primary colour shows them in its stead.
@@ -88,7 +88,7 @@ Page {
 
         // Qt 6.4's qmllint does not resolve the StandardKey enumeration.
         sequence: StandardKey.Open // qmllint disable unqualified
-        onActivated: page.homeState.ON_SelectSpreadsheet()
+        onActivated: page.homeState.ON_SelectSpreadsheet(page.Window.window)
     }
 
     // Shows over the body that a drag of spreadsheets will be taken.

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QWindow;
+
 // One labelled group of file-name extensions (lower case, no dot) that the dialog accepts.
 struct FileTypeGroup
 {
@@ -24,9 +26,11 @@ public:
     FileOpenDialog(const FileOpenDialog &) = delete;
     FileOpenDialog &operator=(const FileOpenDialog &) = delete;
 
-    // Lets the user choose one or more existing files of the group's types, without blocking the
-    // event loop. Exactly one callback runs, once: chosen with the full paths in the dialog's
-    // order (none on cancel), or failed with a reason when the dialog cannot do its work.
-    // No callback runs once the dialog is destroyed.
-    virtual void open(const FileTypeGroup &group, Chosen chosen, Failed failed) = 0;
+    // Lets the user choose one or more existing files of the group's types, in a dialog that
+    // belongs to the window (none: a dialog on its own), without blocking the event loop.
+    // Exactly one callback runs, once: chosen with the full paths in the dialog's order (none on
+    // cancel), or failed with a reason when the dialog cannot do its work. No callback runs once
+    // the dialog is destroyed.
+    virtual void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed)
+        = 0;
 };

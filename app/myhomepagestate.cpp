@@ -42,14 +42,14 @@ FileTypeGroup MyHomePageState::spreadsheetFileTypeGroup()
     return { label, supportedExtensions() };
 }
 
-void MyHomePageState::ON_SelectSpreadsheet()
+void MyHomePageState::ON_SelectSpreadsheet(QWindow *window)
 {
     if (_dialogOpen)
         return;
     _dialogOpen = true;
     // The state owns the dialog, so no answer can arrive after the state is gone.
     _dialog->open(
-        spreadsheetFileTypeGroup(),
+        window, spreadsheetFileTypeGroup(),
         [this](const QStringList &paths) {
             _dialogOpen = false;
             if (!paths.isEmpty())

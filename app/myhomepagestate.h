@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -27,10 +28,11 @@ public:
     TextController *controller() const { return _controller; }
     const QList<SelectedFile> &spreadsheet() const { return _spreadsheet; }
 
-    // Asks for spreadsheet files; a non-empty choice replaces the selection and the field's text.
-    // Returns at once: the choice arrives later. While a dialog is open, this does nothing, as
-    // a modal dialog would: not every desktop keeps the window's keys from reaching it.
-    Q_INVOKABLE void ON_SelectSpreadsheet();
+    // Asks for spreadsheet files in a dialog of the window the request comes from; a non-empty
+    // choice replaces the selection and the field's text. Returns at once: the choice arrives
+    // later. While a dialog is open, this does nothing, as a modal dialog would: not every
+    // desktop keeps the window's keys from reaching it.
+    Q_INVOKABLE void ON_SelectSpreadsheet(QWindow *window);
 
     // Whether a drag of these items would be taken: only existing local spreadsheet files, and
     // only while no dialog is open. The items are the drag's text/uri-list bytes, or its URLs

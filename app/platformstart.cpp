@@ -47,7 +47,7 @@ void platformStartHandler(QtMsgType type, const QMessageLogContext &context, con
 
 void prepareDesktopPlatform()
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#ifdef BRENVO_FREEDESKTOP
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
             || qgetenv("XDG_SESSION_TYPE") == "wayland"))

@@ -15,8 +15,3 @@ QString joinedTextForms(const QList<SelectedFile> &files)
         forms.append(file.toString());
     return forms.join(QLatin1String(", "));
 }
-
-bool operator==(const SelectedFile &a, const SelectedFile &b)
-{
-    return a.path == b.path;
-}

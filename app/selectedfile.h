@@ -14,5 +14,3 @@ struct SelectedFile
 
 // The text forms of the files joined by ", ", as the selection field shows them.
 QString joinedTextForms(const QList<SelectedFile> &files);
-
-bool operator==(const SelectedFile &a, const SelectedFile &b);

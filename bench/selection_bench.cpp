@@ -28,7 +28,7 @@ namespace {
 class AnsweringDialog final : public FileOpenDialog
 {
 public:
-    void open(const FileTypeGroup &, Chosen chosen, Failed) override
+    void open(QWindow *, const FileTypeGroup &, Chosen chosen, Failed) override
     {
         pending = std::move(chosen);
     }
@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
         std::vector<double> runs;
         for (int round = 0; round < 5; ++round) {
             const QStringList paths = realisticPaths(count, round);
-            state.ON_SelectSpreadsheet();
+            state.ON_SelectSpreadsheet(window);
             runs.push_back(msToNextFrame(window, [&] { answering->pending(paths); }));
             if (field->property("text").toString().size() != state.controller()->text().size()) {
                 std::fprintf(stderr, "The field does not hold the whole selection.\n");
@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
                std::max(50.0, count / 100.0));
     }
 
-    state.ON_SelectSpreadsheet();
+    state.ON_SelectSpreadsheet(window);
     answering->pending(realisticPaths(10000, 9));
     field->forceActiveFocus();
     QTest::qWait(100);

@@ -1,12 +1,10 @@
 #include "portalfileopendialog.h"
 
-#include "dialogwords.h"
-#include "filepatterns.h"
+#include "dialogcontent.h"
+#include "dialogfolder.h"
 #include "fileuri.h"
 #include "logtext.h"
-#include "parentwindow.h"
 #include "portalfilter.h"
-#include "startfolder.h"
 #include "waylandwindowexport.h"
 #include "windowinputblock.h"
 
@@ -16,7 +14,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QWindow>
@@ -40,8 +37,9 @@ QString errorText(const QDBusMessage &error)
 
 } // namespace
 
-PortalFileOpenDialog::PortalFileOpenDialog(QObject *parent)
+PortalFileOpenDialog::PortalFileOpenDialog(DialogFolder &folder, QObject *parent)
     : QObject(parent)
+    , _folder(folder)
     , _portalWatch(portalService, QDBusConnection::sessionBus(),
                    QDBusServiceWatcher::WatchForUnregistration)
 {
@@ -59,18 +57,26 @@ PortalFileOpenDialog::~PortalFileOpenDialog()
     }
 }
 
-bool PortalFileOpenDialog::isAvailable()
+void PortalFileOpenDialog::askAvailable(QObject *context,
+                                        std::function<void(bool available)> answer)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
+    if (!bus.isConnected()) {
+        answer(false);
+        return;
+    }
     QDBusMessage query = QDBusMessage::createMethodCall(
         portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     query << fileChooser << QStringLiteral("version");
-    // Starts the portal where the bus knows how to; a portal that hangs must not hang us long.
-    const QDBusMessage reply = bus.call(query, QDBus::Block, 3000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    // Starts the portal where the bus knows how to; a portal that hangs must not keep the first
+    // dialog waiting long.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(query, 3000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher *w) {
+                         w->deleteLater();
+                         answer(w->reply().type() == QDBusMessage::ReplyMessage);
+                     });
 }
 
 QVariantMap PortalFileOpenDialog::openFileOptions(const FileTypeGroup &group,
@@ -107,7 +113,8 @@ QString PortalFileOpenDialog::requestPath(const QString &uniqueBusName, const QS
     return portalPath + QLatin1String("/request/") + sender + QLatin1Char('/') + token;
 }
 
-void PortalFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed failed)
+void PortalFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen chosen,
+                                Failed failed)
 {
     // The window waits for the open dialog, so a second request chooses nothing; failing it
     // would give up the portal for good.
@@ -120,7 +127,6 @@ void PortalFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Faile
         failed(QStringLiteral("there is no session bus"));
         return;
     }
-    QWindow *window = dialogParentWindow();
     _export = std::make_unique<WaylandWindowExport>(window);
     const QString parent = parentHandle(QGuiApplication::platformName(),
                                         window ? quintptr(window->winId()) : 0, _export->handle());
@@ -146,7 +152,7 @@ void PortalFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Faile
 
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, fileChooser,
                                                        QStringLiteral("OpenFile"));
-    call << parent << dialogTitle() << openFileOptions(group, startFolder(_lastFolder), token);
+    call << parent << dialogTitle() << openFileOptions(group, _folder.start(), token);
     // A portal that never replies ends the request at Qt D-Bus's reply timeout.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -237,8 +243,7 @@ void PortalFileOpenDialog::choose(const QStringList &uris)
             paths.append(file.path);
         }
     }
-    if (!paths.isEmpty())
-        _lastFolder = QFileInfo(paths.constFirst()).absolutePath();
+    _folder.remember(paths);
     const Chosen chosen = std::move(_chosen);
     finish();
     chosen(paths);

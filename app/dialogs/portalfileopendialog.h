@@ -8,8 +8,10 @@
 #include <QVariantMap>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
+class DialogFolder;
 class QDBusMessage;
 class WaylandWindowExport;
 class WindowInputBlock;
@@ -18,19 +20,21 @@ class WindowInputBlock;
 // over the session bus): GNOME's, GTK's or KDE's dialog, drawn by the portal and attached to our
 // window on X11 and on Wayland. One dialog at a time: a request while it is open chooses nothing.
 // Whatever the portal answers, and in whatever order, a request ends once: the first answer,
-// error or loss of the portal ends it and whatever follows is ignored.
+// error or loss of the portal ends it and whatever follows is ignored. It starts in the folder
+// it is given, and tells that folder where the user chose.
 class PortalFileOpenDialog final : public QObject, public FileOpenDialog
 {
     Q_OBJECT
 
 public:
-    explicit PortalFileOpenDialog(QObject *parent = nullptr);
+    explicit PortalFileOpenDialog(DialogFolder &folder, QObject *parent = nullptr);
     ~PortalFileOpenDialog() override;
 
-    void open(const FileTypeGroup &group, Chosen chosen, Failed failed) override;
+    void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override;
 
-    // Whether a portal with a FileChooser answers on the session bus.
-    static bool isAvailable();
+    // Asks the session bus whether a portal with a FileChooser answers there, and passes that on
+    // once, unless the context goes first. A bus that does not answer in time says no.
+    static void askAvailable(QObject *context, std::function<void(bool available)> answer);
 
     // What the request is made of, apart from the bus.
     static QVariantMap openFileOptions(const FileTypeGroup &group, const QString &startFolder,
@@ -59,7 +63,7 @@ private:
     uint _pending = 0;
     bool _replied = false;
     QString _requestPath;
-    QString _lastFolder;
+    DialogFolder &_folder;
     std::unique_ptr<WaylandWindowExport> _export;
     std::unique_ptr<WindowInputBlock> _block;
     // A portal that goes away answers nothing: the window must not wait for it for good.

@@ -1,19 +1,17 @@
 #include "qtfileopendialog.h"
 
-#include "dialogwords.h"
-#include "filepatterns.h"
-#include "parentwindow.h"
-#include "startfolder.h"
+#include "dialogcontent.h"
+#include "dialogfolder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QWindow>
 
-QtFileOpenDialog::QtFileOpenDialog(Look look, QObject *parent)
+QtFileOpenDialog::QtFileOpenDialog(Look look, DialogFolder &folder, QObject *parent)
     : QObject(parent)
     , _look(look)
+    , _folder(folder)
 { }
 
 QString QtFileOpenDialog::nameFilter(const FileTypeGroup &group)
@@ -22,7 +20,8 @@ QString QtFileOpenDialog::nameFilter(const FileTypeGroup &group)
         + QLatin1Char(')');
 }
 
-void QtFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed failed)
+void QtFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen chosen,
+                            Failed failed)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         failed(QStringLiteral("the file dialog needs a QApplication"));
@@ -37,13 +36,13 @@ void QtFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed fa
     dialog->setOption(QFileDialog::DontUseNativeDialog, _look == Look::Widgets);
     dialog->setWindowTitle(dialogTitle());
     dialog->setNameFilter(nameFilter(group));
-    dialog->setDirectory(startFolder(_lastFolder));
+    dialog->setDirectory(_folder.start());
 
-    // Tie the dialog to the window it was asked from, so it opens in front of it and blocks it.
+    // Tie the dialog to its window, so it opens in front of it and blocks it.
     // Both are set before it shows: a Wayland compositor learns them only then, and places the
     // dialog over its parent where it lets the client decide.
     dialog->setWindowModality(Qt::WindowModal);
-    if (QWindow *window = dialogParentWindow()) {
+    if (window) {
         dialog->createWinId();
         dialog->windowHandle()->setTransientParent(window);
     }
@@ -54,9 +53,7 @@ void QtFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed fa
             return;
         }
         QStringList paths = dialog->selectedFiles();
-        // A path typed in full leaves the dialog's own folder where it was.
-        if (!paths.isEmpty())
-            _lastFolder = QFileInfo(paths.constFirst()).absolutePath();
+        _folder.remember(paths);
         for (QString &path : paths)
             path = QDir::toNativeSeparators(path);
         chosen(paths);

@@ -5,8 +5,11 @@
 #include <QObject>
 #include <QString>
 
+class DialogFolder;
+
 // The open dialog through QFileDialog: with Native, the platform's own where Qt has one (macOS,
-// Windows); with Widgets, always Qt's widget dialog, which works on every desktop.
+// Windows); with Widgets, always Qt's widget dialog, which works on every desktop. It starts in
+// the folder it is given, and tells that folder where the user chose.
 class QtFileOpenDialog final : public QObject, public FileOpenDialog
 {
     Q_OBJECT
@@ -14,14 +17,14 @@ class QtFileOpenDialog final : public QObject, public FileOpenDialog
 public:
     enum class Look { Native, Widgets };
 
-    explicit QtFileOpenDialog(Look look = Look::Native, QObject *parent = nullptr);
+    QtFileOpenDialog(Look look, DialogFolder &folder, QObject *parent = nullptr);
 
-    void open(const FileTypeGroup &group, Chosen chosen, Failed failed) override;
+    void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override;
 
     // The Qt name filter for a group: its label as it stands, then the patterns Qt matches on.
     static QString nameFilter(const FileTypeGroup &group);
 
 private:
     Look _look;
-    QString _lastFolder;
+    DialogFolder &_folder;
 };

@@ -7,11 +7,9 @@
 
 #include <utility>
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-#include "parentwindow.h"
+#ifdef BRENVO_FREEDESKTOP
 #include "portalfileopendialog.h"
 #include "waylandwindowexport.h"
-#define BRENVO_FREEDESKTOP 1
 #endif
 
 namespace {
@@ -20,21 +18,44 @@ Q_LOGGING_CATEGORY(lcDialog, "brenvo.pakbon.dialog")
 
 } // namespace
 
-SystemFileOpenDialog::SystemFileOpenDialog() = default;
+FileDialogBackend chooseFileDialogBackend(const DesktopFacts &facts)
+{
+    if (!facts.freedesktop)
+        return FileDialogBackend::Platform;
+    if (facts.portalAnswers && facts.windowExportable)
+        return FileDialogBackend::Portal;
+    return FileDialogBackend::Widgets;
+}
+
+SystemFileOpenDialog::SystemFileOpenDialog()
+    : SystemFileOpenDialog(queryDesktopFacts)
+{ }
+
+SystemFileOpenDialog::SystemFileOpenDialog(FactsQuery queryFacts)
+    : _queryFacts(std::move(queryFacts))
+{ }
+
 SystemFileOpenDialog::~SystemFileOpenDialog() = default;
 
-DesktopFacts SystemFileOpenDialog::currentDesktopFacts()
+void SystemFileOpenDialog::queryDesktopFacts(QObject *context, QWindow *window, FactsAnswer answer)
 {
-    DesktopFacts facts;
 #ifdef BRENVO_FREEDESKTOP
-    facts.freedesktop = true;
-    facts.portalAnswers = PortalFileOpenDialog::isAvailable();
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        facts.windowExportable = true;
-    else if (facts.portalAnswers)
-        facts.windowExportable = !WaylandWindowExport(dialogParentWindow()).handle().isEmpty();
+    PortalFileOpenDialog::askAvailable(
+        context, [window = QPointer<QWindow>(window), answer = std::move(answer)](bool available) {
+            DesktopFacts facts;
+            facts.freedesktop = true;
+            facts.portalAnswers = available;
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                facts.windowExportable = true;
+            else if (available)
+                facts.windowExportable = !WaylandWindowExport(window).handle().isEmpty();
+            answer(facts);
+        });
+#else
+    Q_UNUSED(context);
+    Q_UNUSED(window);
+    answer(DesktopFacts {});
 #endif
-    return facts;
 }
 
 std::unique_ptr<FileOpenDialog> SystemFileOpenDialog::make(FileDialogBackend backend)
@@ -42,34 +63,57 @@ std::unique_ptr<FileOpenDialog> SystemFileOpenDialog::make(FileDialogBackend bac
     switch (backend) {
     case FileDialogBackend::Portal:
 #ifdef BRENVO_FREEDESKTOP
-        return std::make_unique<PortalFileOpenDialog>();
+        return std::make_unique<PortalFileOpenDialog>(_folder);
 #else
         break; // chosen only where there is a portal to ask
 #endif
     case FileDialogBackend::Widgets:
-        return std::make_unique<QtFileOpenDialog>(QtFileOpenDialog::Look::Widgets);
+        return std::make_unique<QtFileOpenDialog>(QtFileOpenDialog::Look::Widgets, _folder);
     case FileDialogBackend::Platform:
         break;
     }
-    return std::make_unique<QtFileOpenDialog>(QtFileOpenDialog::Look::Native);
+    return std::make_unique<QtFileOpenDialog>(QtFileOpenDialog::Look::Native, _folder);
 }
 
-void SystemFileOpenDialog::open(const FileTypeGroup &group, Chosen chosen, Failed failed)
+void SystemFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen chosen,
+                                Failed failed)
 {
-    if (!_dialog) {
-        _backend = chooseFileDialogBackend(currentDesktopFacts());
-        _dialog = make(_backend);
-    }
-    if (_backend != FileDialogBackend::Portal) {
-        _dialog->open(group, std::move(chosen), std::move(failed));
+    if (_dialog) {
+        openChosen(window, group, std::move(chosen), std::move(failed));
         return;
     }
-    _dialog->open(group, chosen, [this, group, chosen, failed](const QString &reason) {
-        qCWarning(lcDialog).noquote()
-            << "The desktop portal's dialog failed, Qt's shows instead:" << reason;
-        _backend = FileDialogBackend::Widgets;
-        _failedDialog = std::exchange(_dialog, make(_backend)); // its call is still on the stack
+    if (_waiting) {
+        chosen({});
+        return;
+    }
+    _waiting = Waiting { window, group, std::move(chosen), std::move(failed) };
+    _queryFacts(this, window, [this](const DesktopFacts &facts) { takeFacts(facts); });
+}
 
-        _dialog->open(group, chosen, failed);
-    });
+void SystemFileOpenDialog::takeFacts(const DesktopFacts &facts)
+{
+    _backend = chooseFileDialogBackend(facts);
+    _dialog = make(_backend);
+    Waiting waiting = std::move(*_waiting);
+    _waiting.reset();
+    openChosen(waiting.window, waiting.group, std::move(waiting.chosen), std::move(waiting.failed));
+}
+
+void SystemFileOpenDialog::openChosen(QWindow *window, const FileTypeGroup &group, Chosen chosen,
+                                      Failed failed)
+{
+    if (_backend != FileDialogBackend::Portal) {
+        _dialog->open(window, group, std::move(chosen), std::move(failed));
+        return;
+    }
+    _dialog->open(
+        window, group, chosen,
+        [this, window = QPointer<QWindow>(window), group, chosen, failed](const QString &reason) {
+            qCWarning(lcDialog).noquote()
+                << "The desktop portal's dialog failed, Qt's shows instead:" << reason;
+            _backend = FileDialogBackend::Widgets;
+            // Its call is still on the stack.
+            _failedDialog = std::exchange(_dialog, make(_backend));
+            _dialog->open(window, group, chosen, failed);
+        });
 }

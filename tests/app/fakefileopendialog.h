@@ -10,14 +10,15 @@ class FakeFileOpenDialog final : public FileOpenDialog
 public:
     struct Request
     {
+        QWindow *window;
         FileTypeGroup group;
         Chosen chosen;
         Failed failed;
     };
 
-    void open(const FileTypeGroup &group, Chosen chosen, Failed failed) override
+    void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override
     {
-        requests.push_back({ group, std::move(chosen), std::move(failed) });
+        requests.push_back({ window, group, std::move(chosen), std::move(failed) });
     }
 
     std::vector<Request> requests;

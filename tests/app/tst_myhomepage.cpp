@@ -229,6 +229,8 @@ private slots:
                  "Tab should then reach the button.");
         QTest::keyClick(_window, Qt::Key_Space);
         QCOMPARE(_dialog->requests.size(), size_t(1));
+        QVERIFY2(_dialog->requests.back().window == _window,
+                 "The button should ask for a dialog of its own window.");
 
         _dialog->requests.back().chosen({});
         QVERIFY2(fieldText() == QLatin1String("getypt"), "A cancel should keep what was typed.");
@@ -282,6 +284,8 @@ private slots:
 
         QTest::keySequence(_window, QKeySequence::Open);
         QCOMPARE(_dialog->requests.size(), size_t(1));
+        QVERIFY2(_dialog->requests.back().window == _window,
+                 "The shortcut should ask for a dialog of its own window.");
         QVERIFY2(fieldText() == QLatin1String("a"), "The shortcut should type nothing.");
         QObject *toolTip = nullptr;
         for (QObject *child : button()->children())
@@ -388,7 +392,7 @@ private slots:
             return true;
         };
 
-        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet(_window);
         LogCapture log;
         const bool taken = attempt();
         QVERIFY2(_dialog->requests.size() == 1 && !(way == QLatin1String("drop") && taken),
@@ -433,7 +437,7 @@ private slots:
             paths.append(QStringLiteral("/home/gebruiker/Documenten/pakbonnen/2026/pakbon-%1.xlsx")
                              .arg(i, 5, 10, QLatin1Char('0')));
         LogCapture log; // keeps the long message off the test's output
-        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet(_window);
         _dialog->requests.back().chosen(paths);
 
         QCOMPARE(fieldText().size(), _state->controller()->text().size());

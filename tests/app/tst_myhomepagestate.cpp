@@ -35,7 +35,7 @@ private:
     // Presses the button and lets the dialog answer at once.
     void choose(const QStringList &paths)
     {
-        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet(nullptr);
         _dialog->requests.back().chosen(paths);
     }
 
@@ -50,7 +50,7 @@ private slots:
     void asksForSpreadsheetsInOneLabelledGroup()
     {
         LogCapture log;
-        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet(nullptr);
 
         QCOMPARE(_dialog->requests.size(), size_t(1));
         const FileTypeGroup &group = _dialog->requests.front().group;
@@ -132,7 +132,7 @@ private slots:
         choose({ "/x/a.csv" });
 
         LogCapture log;
-        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet(nullptr);
         _dialog->requests.back().failed(QStringLiteral("no dialog service"));
 
         const QStringList warnings = log.texts(QtWarningMsg);
@@ -205,9 +205,9 @@ private slots:
         QVERIFY(dropped.open(QIODevice::WriteOnly));
         const QList<QUrl> drop { QUrl::fromLocalFile(dropped.fileName()) };
 
-        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet(nullptr);
         LogCapture log;
-        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet(nullptr);
         QVERIFY2(_dialog->requests.size() == 1,
                  "A second press while the dialog is open should open no second dialog.");
         QVERIFY2(!_state->acceptsDrop({}, drop) && !_state->ON_DropSpreadsheets({}, drop),
@@ -224,7 +224,7 @@ private slots:
 
         QVERIFY2(_state->acceptsDrop({}, drop),
                  "Once the dialog is closed, a drop should be taken.");
-        _state->ON_SelectSpreadsheet();
+        _state->ON_SelectSpreadsheet(nullptr);
         QVERIFY2(_dialog->requests.size() == 2,
                  "Once the dialog is closed, a press should open the next one.");
         _dialog->requests.back().chosen({ "/b.xlsx" });

@@ -1,12 +1,17 @@
 #include "logcapture.h"
 #include "urinamecases.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,9 +19,11 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <dialogfolder.h>
 #include <hiddencharacters.h>
 #include <logtext.h>
 #include <portalfileopendialog.h>
+#include <systemfileopendialog.h>
 
 #include <algorithm>
 #include <memory>
@@ -54,7 +61,8 @@ enum class Step {
 enum class Outcome { Chosen, Cancelled, Failed };
 
 // The desktop portal as the program meets it: it takes OpenFile and Close and does what the
-// test tells it to, when the test says so.
+// test tells it to, when the test says so. Asked for its FileChooser's version, it answers as
+// the test says.
 class FakePortal final : public QDBusVirtualObject
 {
 public:
@@ -66,6 +74,15 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.member() == QLatin1String("Get")) {
+            if (version == Version::Never)
+                message.setDelayedReply(true);
+            else if (version == Version::Unknown)
+                connection.send(message.createErrorReply(QDBusError::UnknownInterface, {}));
+            else
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(4u))));
+            return true;
+        }
         if (message.member() == QLatin1String("Close")) {
             closed = message.path();
             connection.send(message.createReply());
@@ -104,6 +121,7 @@ public:
     QString request;
     QString answerPath;
     QString closed;
+    enum class Version { Known, Unknown, Never } version = Version::Known;
 
 private:
     QDBusConnection _bus;
@@ -129,6 +147,7 @@ bool holdsHidden(const QString &text)
 
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(FakePortal::Version)
 
 // The portal's dialog against a portal of the test's own, on a session bus of its own.
 class TestPortalDialogOnBus : public QObject
@@ -140,6 +159,7 @@ private:
     std::optional<QDBusConnection> _portalSide;
     std::unique_ptr<FakePortal> _portal;
     std::unique_ptr<KeyCountingWindow> _window;
+    DialogFolder _dialogFolder;
     std::unique_ptr<PortalFileOpenDialog> _dialog;
     QTemporaryDir _folder;
     QList<Outcome> _outcomes;
@@ -147,13 +167,14 @@ private:
     QString _failure;
     int _markers = 0;
 
-    void open()
+    void open() { open(*_dialog); }
+    void open(FileOpenDialog &dialog)
     {
         _outcomes.clear();
         _chosen.clear();
         _failure.clear();
-        _dialog->open(
-            { QStringLiteral("Spreadsheets (csv)"), { QStringLiteral("csv") } },
+        dialog.open(
+            _window.get(), { QStringLiteral("Spreadsheets (csv)"), { QStringLiteral("csv") } },
             [this](const QStringList &paths) {
                 _outcomes.append(paths.isEmpty() ? Outcome::Cancelled : Outcome::Chosen);
                 _chosen = paths;
@@ -287,7 +308,7 @@ private slots:
         _window->show();
         _window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(_window.get()));
-        _dialog = std::make_unique<PortalFileOpenDialog>();
+        _dialog = std::make_unique<PortalFileOpenDialog>(_dialogFolder);
     }
 
     void cleanup()
@@ -448,6 +469,76 @@ private slots:
             QVERIFY2(warnings.isEmpty(),
                      qPrintable("Nothing should be warned of: " + warnings.join(u'|')));
         }
+    }
+
+    void asksWhetherAPortalRuns_data()
+    {
+        QTest::addColumn<FakePortal::Version>("version");
+        QTest::addColumn<bool>("available");
+
+        // No row without a portal: the bus would start the machine's own.
+        QTest::newRow("a portal with a FileChooser") << FakePortal::Version::Known << true;
+        QTest::newRow("a portal without one") << FakePortal::Version::Unknown << false;
+        QTest::newRow("a portal that hangs: the bus's timeout")
+            << FakePortal::Version::Never << false;
+    }
+    void asksWhetherAPortalRuns()
+    {
+        QFETCH(FakePortal::Version, version);
+        QFETCH(bool, available);
+        _portal->version = version;
+
+        QList<bool> answers;
+        PortalFileOpenDialog::askAvailable(this, [&](bool answer) { answers.append(answer); });
+        QVERIFY2(answers.isEmpty(), "The answer should come later, not while asking.");
+        QVERIFY2(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 10000),
+                 "The bus should answer, or time out.");
+        QCOMPARE(answers, QList<bool> { available });
+    }
+
+    // The portal's failure hands over to Qt's dialog, which starts where the portal left off.
+    void fallBackToQtsDialogStartsInTheLastFolder()
+    {
+        LogCapture log;
+        SystemFileOpenDialog system(
+            [](QObject *, QWindow *, const SystemFileOpenDialog::FactsAnswer &answer) {
+                answer({ true, true, true });
+            });
+        open(system);
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+                 "The portal should be asked first.");
+        _portal->reply(_portal->request);
+        _portal->respond(0, QStringList { uriOf("b.csv") });
+        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }),
+                 "The portal's answer should end the request.");
+        QCOMPARE(_outcomes, QList<Outcome> { Outcome::Chosen });
+
+        _portal->request.clear();
+        open(system);
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+                 "The portal should be asked again.");
+        const QVariantMap options = qdbus_cast<QVariantMap>(_portal->openFile.arguments().at(2));
+        QCOMPARE(options.value(QStringLiteral("current_folder")).toByteArray(),
+                 QFile::encodeName(_folder.path()) + '\0');
+        _portal->replyWithError(QStringLiteral("no dialog today"));
+
+        QFileDialog *fileDialog = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (QWidget *widget : QApplication::topLevelWidgets())
+                             if (widget->isVisible() && qobject_cast<QFileDialog *>(widget))
+                                 fileDialog = qobject_cast<QFileDialog *>(widget);
+                         return fileDialog != nullptr;
+                     },
+                     40000),
+                 "Qt's dialog should open in the failed portal's place.");
+        QVERIFY2(fileDialog->directory() == QDir(_folder.path()),
+                 "Qt's dialog should start in the folder of the portal's last choice.");
+        fileDialog->reject();
+        QCOMPARE(_outcomes, QList<Outcome> { Outcome::Cancelled });
+        const QStringList warnings = log.texts(QtWarningMsg);
+        QVERIFY2(warnings.filter(QLatin1String("no dialog today")).size() == 1,
+                 qPrintable("The fall-back should be warned of once: " + warnings.join(u'|')));
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <qtfileopendialog.h>
 
+#include <dialogfolder.h>
 #include <myhomepagestate.h>
 
 #include <optional>
@@ -17,16 +18,17 @@ class TestQtFileOpenDialog : public QObject
     Q_OBJECT
 
 private:
-    QtFileOpenDialog _dialog;
+    DialogFolder _folder;
+    QtFileOpenDialog _dialog { QtFileOpenDialog::Look::Native, _folder };
     std::optional<QStringList> _chosen;
     std::optional<QString> _failure;
 
-    QFileDialog *openDialog()
+    QFileDialog *openDialog(QWindow *window = nullptr)
     {
         _chosen.reset();
         _failure.reset();
         _dialog.open(
-            MyHomePageState::spreadsheetFileTypeGroup(),
+            window, MyHomePageState::spreadsheetFileTypeGroup(),
             [this](const QStringList &paths) { _chosen = paths; },
             [this](const QString &reason) { _failure = reason; });
         for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -41,7 +43,7 @@ private slots:
     void patternsFollowTheLabel()
     {
         const FileTypeGroup group { QStringLiteral("Spreadsheets (xlsx, csv)"), { "xlsx", "csv" } };
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#ifdef BRENVO_FREEDESKTOP
         const QString expected
             = QStringLiteral("Spreadsheets (xlsx, csv) (*.[xX][lL][sS][xX] *.[cC][sS][vV])");
 #else
@@ -69,14 +71,14 @@ private slots:
         QVERIFY2(_chosen && _chosen->isEmpty(), "Cancel should answer with no files.");
     }
 
-    void opensOverTheWindowItWasAskedFromAndBlocksIt()
+    void opensOverItsWindowAndBlocksIt()
     {
         QWindow window;
         window.resize(400, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        QFileDialog *dialog = openDialog();
+        QFileDialog *dialog = openDialog(&window);
         QVERIFY(dialog && dialog->windowHandle());
         QVERIFY2(dialog->windowHandle()->transientParent() == &window,
                  "The dialog should belong to the window it was asked from.");

@@ -2,10 +2,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <startfolder.h>
+#include <dialogfolder.h>
 
-// Where the open dialog starts: never in the working directory.
-class TestStartFolder : public QObject
+// Where the open dialog starts: where the user last chose, never in the working directory.
+class TestDialogFolder : public QObject
 {
     Q_OBJECT
 
@@ -47,9 +47,20 @@ private slots:
             qunsetenv("HOME");
         else
             qputenv("HOME", home);
-        QCOMPARE(startFolder(last), expected);
+        DialogFolder folder;
+        if (!last.isEmpty())
+            folder.remember({ last + QStringLiteral("/a.xlsx"), QStringLiteral("/elders/b.ods") });
+        QCOMPARE(folder.start(), expected);
+    }
+
+    void cancelKeepsTheLastFolder()
+    {
+        DialogFolder folder;
+        folder.remember({ _last.filePath(QStringLiteral("a.xlsx")) });
+        folder.remember({});
+        QCOMPARE(folder.start(), _last.path());
     }
 };
 
-QTEST_APPLESS_MAIN(TestStartFolder)
-#include "tst_startfolder.moc"
+QTEST_APPLESS_MAIN(TestDialogFolder)
+#include "tst_dialogfolder.moc"

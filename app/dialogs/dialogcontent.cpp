@@ -1,10 +1,10 @@
-#include "filepatterns.h"
+#include "dialogcontent.h"
 
 namespace {
 
 QString caseFolded(const QString &extension)
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#ifdef BRENVO_FREEDESKTOP
     QString pattern;
     for (const QChar c : extension) {
         const QChar upper = c.toUpper();
@@ -20,6 +20,11 @@ QString caseFolded(const QString &extension)
 }
 
 } // namespace
+
+QString dialogTitle()
+{
+    return QStringLiteral("Kies de files");
+}
 
 QStringList globPatterns(const FileTypeGroup &group)
 {
