@@ -65,6 +65,20 @@ FocusScope {
         bottomPadding: 2
     }
 
+    // Under the text, as TextField's background: Qt Quick's software renderer leaves an opaque
+    // item above redrawn text, such as the blinking cursor, unrepainted where it covers part
+    // of a pixel, and so would thin the underline to 1 px wherever the field stands between
+    // whole pixels.
+    Rectangle {
+        objectName: "underline"
+        y: field.height - height - 8
+        width: field.width
+        height: input.activeFocus || hover.hovered ? 2 : 1
+        color: input.activeFocus ? Material.accentColor
+                                 : hover.hovered ? Material.primaryTextColor
+                                                 : Material.hintTextColor
+    }
+
     // The whole box above the underline takes clicks; the text stays where it was.
     LineInput {
         id: input
@@ -96,16 +110,6 @@ FocusScope {
         color: Material.hintTextColor
         elide: Text.ElideRight
         visible: input.length === 0
-    }
-
-    Rectangle {
-        objectName: "underline"
-        y: field.height - height - 8
-        width: field.width
-        height: input.activeFocus || hover.hovered ? 2 : 1
-        color: input.activeFocus ? Material.accentColor
-                                 : hover.hovered ? Material.primaryTextColor
-                                                 : Material.hintTextColor
     }
 
     HoverHandler {
