@@ -24,6 +24,8 @@ FocusScope {
 
         required property string shortcut
         required property bool available
+        // The letter after "&" in the text, if any.
+        readonly property string mnemonic: text.replace(/^[^&]*&?/, "").charAt(0)
 
         signal chosen
 
@@ -33,6 +35,23 @@ FocusScope {
         onTriggered: {
             if (available)
                 chosen();
+        }
+
+        // As in QMenu, the mnemonic's letter chooses the row while the menu is open; on a row
+        // whose action does not apply, it only makes the row current.
+        Shortcut {
+            sequence: item.mnemonic
+            enabled: item.mnemonic !== "" && item.menu !== null && item.menu.visible
+            onActivated: {
+                if (item.available) {
+                    item.triggered();
+                    return;
+                }
+                for (let i = 0; i < item.menu.count; ++i) {
+                    if (item.menu.itemAt(i) === item)
+                        item.menu.currentIndex = i;
+                }
+            }
         }
 
         TextMetrics {

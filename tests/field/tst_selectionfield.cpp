@@ -163,6 +163,53 @@ private slots:
                  "Up, then Enter on a fresh menu should run Select All.");
     }
 
+    void mnemonicChoosesItsRow_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("current");
+
+        QTest::newRow("t cuts") << true << 't' << ""
+                                << "";
+        QTest::newRow("p pastes") << false << 'p' << "plakeen twee"
+                                  << "";
+        QTest::newRow("c where nothing is selected only goes to Copy") << false << 'c' << "een twee"
+                                                                       << "&Copy";
+    }
+
+    // As in QMenu: the underlined letter chooses its row while the menu is open.
+    void mnemonicChoosesItsRow()
+    {
+        QFETCH(bool, selected);
+        QFETCH(char, letter);
+        QFETCH(QString, text);
+        QFETCH(QString, current);
+        QGuiApplication::clipboard()->setText(QStringLiteral("plak"));
+        _input->forceActiveFocus();
+        _input->setCursorPosition(0);
+        if (selected)
+            _input->selectAll();
+        QTest::keyClick(_window, Qt::Key_Menu);
+        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }));
+
+        QTest::keyClick(_window, letter);
+        QCOMPARE(_input->text(), text);
+        if (current.isEmpty()) {
+            QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }),
+                     "The chosen row should close the menu.");
+            QVERIFY2(!selected || QGuiApplication::clipboard()->text() == QLatin1String("een twee"),
+                     "Cut should put the text on the clipboard.");
+        } else {
+            QVERIFY2(menuOpen(), "A row whose action does not apply should leave the menu open.");
+            QQuickItem *currentItem = nullptr;
+            QMetaObject::invokeMethod(menu(), "itemAt", Q_RETURN_ARG(QQuickItem *, currentItem),
+                                      Q_ARG(int, menu()->property("currentIndex").toInt()));
+            QVERIFY2(currentItem && currentItem == menuItem(current),
+                     qPrintable("The letter should make \"" + current + "\" the current row."));
+        }
+    }
+
     void menuOffersWhatApplies_data()
     {
         QTest::addColumn<bool>("selected");
