@@ -17,8 +17,8 @@ FocusScope {
     implicitHeight: input.implicitHeight + 24
 
     // A row of the edit menu as QMenu draws it: compact, its mnemonic underlined and its
-    // shortcut, as the platform writes it, at the right. As in QMenu, the keys reach a row
-    // whose action does not apply, drawn dimmed, where choosing it does nothing.
+    // shortcut, as the platform writes it, at the right. As in QMenu, a row whose action does
+    // not apply is dimmed, and the arrow keys pass over it.
     component EditMenuItem: MenuItem {
         id: item
 
@@ -29,28 +29,22 @@ FocusScope {
 
         signal chosen
 
+        enabled: available
         implicitHeight: 28
         topPadding: 0
         bottomPadding: 0
-        onTriggered: {
-            if (available)
-                chosen();
-        }
+        onTriggered: chosen()
 
         // As in QMenu, the mnemonic's letter chooses the row while the menu is open; on a row
-        // whose action does not apply, it only makes the row current.
+        // whose action does not apply, it leaves the menu open with no row current.
         Shortcut {
             sequence: item.mnemonic
             enabled: item.mnemonic !== "" && item.menu !== null && item.menu.visible
             onActivated: {
-                if (item.available) {
+                if (item.available)
                     item.triggered();
-                    return;
-                }
-                for (let i = 0; i < item.menu.count; ++i) {
-                    if (item.menu.itemAt(i) === item)
-                        item.menu.currentIndex = i;
-                }
+                else
+                    item.menu.currentIndex = -1;
             }
         }
 
@@ -65,7 +59,7 @@ FocusScope {
             text: item.text.replace(/&(.)/, "<u>$1</u>")
             textFormat: Text.StyledText
             font: item.font
-            color: item.available ? item.Material.foreground : item.Material.hintTextColor
+            color: item.enabled ? item.Material.foreground : item.Material.hintTextColor
             verticalAlignment: Text.AlignVCenter
             rightPadding: shortcutMetrics.advanceWidth + 32
 
@@ -160,12 +154,28 @@ FocusScope {
                 border.color: editMenuSheet.Material.dividerColor
             }
 
-            // As in QMenu, Up in a fresh menu goes round to the last row; Qt 6.4's Menu
-            // stays put.
+            // The first or last row whose action applies, as the arrow keys find it; -1 if none.
+            function usableRow(last: bool): int {
+                for (let n = 0; n < count; ++n) {
+                    const index = last ? count - 1 - n : n;
+                    const row = itemAt(index);
+                    if (row && row.enabled && row.activeFocusOnTab)
+                        return index;
+                }
+                return -1;
+            }
+
+            // With no row current, as in a fresh menu, QMenu makes the last row current on Up
+            // and the first on Enter; Qt 6.4's Menu does neither.
             Shortcut {
                 sequence: "Up"
                 enabled: editMenuSheet.visible && editMenuSheet.currentIndex < 0
-                onActivated: editMenuSheet.currentIndex = editMenuSheet.count - 1
+                onActivated: editMenuSheet.currentIndex = editMenuSheet.usableRow(true)
+            }
+            Shortcut {
+                sequences: ["Return", "Enter"]
+                enabled: editMenuSheet.visible && editMenuSheet.currentIndex < 0
+                onActivated: editMenuSheet.currentIndex = editMenuSheet.usableRow(false)
             }
 
             EditMenuItem {
