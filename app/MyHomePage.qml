@@ -54,13 +54,13 @@ Page {
             // How strongly the primary colour shows through the button's background.
             readonly property real overlay: down ? 0.16 : visualFocus ? 0.12 : hovered ? 0.08 : 0
 
+            // Heard as a QPushButton's shortcut: see PushButtonAccessible.
+            readonly property Shortcut shortcut: openShortcut
+
             objectName: "chooseButton"
             anchors.verticalCenter: parent.verticalCenter
             text: "Kies de files"
             Accessible.name: text
-            Accessible.description: openShortcut.nativeText
-            // Qt 6.4's button reports the press action done without pressing.
-            Accessible.onPressAction: clicked()
             flat: true
             font.capitalization: Font.MixedCase
             // Tab reaches the button on every platform, macOS included.
@@ -86,8 +86,9 @@ Page {
     Shortcut {
         id: openShortcut
 
-        // Qt 6.4's qmllint does not resolve the StandardKey enumeration.
-        sequence: StandardKey.Open // qmllint disable unqualified
+        // StandardKey.Open's first binding, the one QPushButton takes: newer Qt gives
+        // StandardKey.Open more than one, and Shortcut then warns that it binds only one.
+        sequence: "Ctrl+O"
         onActivated: page.homeState.ON_SelectSpreadsheet(page.Window.window)
     }
 

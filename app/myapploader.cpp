@@ -1,6 +1,7 @@
 #include "myapploader.h"
 
 #include "myhomepagestate.h"
+#include "pushbuttonaccessible.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -17,6 +18,7 @@ bool loadMyApp(QQmlApplicationEngine &engine, MyHomePageState &homeState)
     // Qt Quick's software renderer draws this small window sooner and in less than half the
     // memory of the OpenGL one, which on machines without a GPU runs on a software rasteriser.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    PushButtonAccessible::install();
 
     // Qt 6.4 does not yet look for modules under this prefix.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -17,22 +17,35 @@ FocusScope {
     implicitHeight: input.implicitHeight + 24
 
     // A row of the edit menu as QMenu draws it: compact, its mnemonic underlined and its
-    // shortcut, as the platform writes it, at the right. As in QMenu, the keys reach a row
-    // whose action does not apply, drawn dimmed, where choosing it does nothing.
+    // shortcut, as the platform writes it, at the right. As in QMenu, a row whose action does
+    // not apply is dimmed, and the arrow keys pass over it.
     component EditMenuItem: MenuItem {
         id: item
 
         required property string shortcut
         required property bool available
+        // The letter after "&" in the text, if any.
+        readonly property string mnemonic: text.replace(/^[^&]*&?/, "").charAt(0)
 
         signal chosen
 
+        enabled: available
         implicitHeight: 28
         topPadding: 0
         bottomPadding: 0
-        onTriggered: {
-            if (available)
-                chosen();
+        onTriggered: chosen()
+
+        // As in QMenu, the mnemonic's letter chooses the row while the menu is open; on a row
+        // whose action does not apply, it leaves the menu open with no row current.
+        Shortcut {
+            sequence: item.mnemonic
+            enabled: item.mnemonic !== "" && item.menu !== null && item.menu.visible
+            onActivated: {
+                if (item.available)
+                    item.triggered();
+                else
+                    item.menu.currentIndex = -1;
+            }
         }
 
         TextMetrics {
@@ -46,7 +59,7 @@ FocusScope {
             text: item.text.replace(/&(.)/, "<u>$1</u>")
             textFormat: Text.StyledText
             font: item.font
-            color: item.available ? item.Material.foreground : item.Material.hintTextColor
+            color: item.enabled ? item.Material.foreground : item.Material.hintTextColor
             verticalAlignment: Text.AlignVCenter
             rightPadding: shortcutMetrics.advanceWidth + 32
 
@@ -63,6 +76,20 @@ FocusScope {
     component CompactSeparator: MenuSeparator {
         topPadding: 2
         bottomPadding: 2
+    }
+
+    // Under the text, as TextField's background: Qt Quick's software renderer leaves an opaque
+    // item above redrawn text, such as the blinking cursor, unrepainted where it covers part
+    // of a pixel, and so would thin the underline to 1 px wherever the field stands between
+    // whole pixels.
+    Rectangle {
+        objectName: "underline"
+        y: field.height - height - 8
+        width: field.width
+        height: input.activeFocus || hover.hovered ? 2 : 1
+        color: input.activeFocus ? Material.accentColor
+                                 : hover.hovered ? Material.primaryTextColor
+                                                 : Material.hintTextColor
     }
 
     // The whole box above the underline takes clicks; the text stays where it was.
@@ -98,16 +125,6 @@ FocusScope {
         visible: input.length === 0
     }
 
-    Rectangle {
-        objectName: "underline"
-        y: field.height - height - 8
-        width: field.width
-        height: input.activeFocus || hover.hovered ? 2 : 1
-        color: input.activeFocus ? Material.accentColor
-                                 : hover.hovered ? Material.primaryTextColor
-                                                 : Material.hintTextColor
-    }
-
     HoverHandler {
         id: hover
 
@@ -137,12 +154,28 @@ FocusScope {
                 border.color: editMenuSheet.Material.dividerColor
             }
 
-            // As in QMenu, Up in a fresh menu goes round to the last row; Qt 6.4's Menu
-            // stays put.
+            // The first or last row whose action applies, as the arrow keys find it; -1 if none.
+            function usableRow(last: bool): int {
+                for (let n = 0; n < count; ++n) {
+                    const index = last ? count - 1 - n : n;
+                    const row = itemAt(index);
+                    if (row && row.enabled && row.activeFocusOnTab)
+                        return index;
+                }
+                return -1;
+            }
+
+            // With no row current, as in a fresh menu, QMenu makes the last row current on Up
+            // and the first on Enter; Qt 6.4's Menu does neither.
             Shortcut {
                 sequence: "Up"
                 enabled: editMenuSheet.visible && editMenuSheet.currentIndex < 0
-                onActivated: editMenuSheet.currentIndex = editMenuSheet.count - 1
+                onActivated: editMenuSheet.currentIndex = editMenuSheet.usableRow(true)
+            }
+            Shortcut {
+                sequences: ["Return", "Enter"]
+                enabled: editMenuSheet.visible && editMenuSheet.currentIndex < 0
+                onActivated: editMenuSheet.currentIndex = editMenuSheet.usableRow(false)
             }
 
             EditMenuItem {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -273,6 +274,40 @@ private slots:
         QVERIFY(accessible && accessible->actionInterface());
         accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(_dialog->requests.size(), size_t(1));
+    }
+
+    // As a QPushButton with its shortcut: the press action once, with the shortcut as its key
+    // binding, then the focus action; the shortcut is no description.
+    void buttonOffersAPushButtonsActions()
+    {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button());
+        QVERIFY(accessible && accessible->actionInterface());
+        QAccessibleActionInterface *actions = accessible->actionInterface();
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(actions->actionNames(),
+                 (QStringList { QAccessibleActionInterface::pressAction(),
+                                QAccessibleActionInterface::setFocusAction() }));
+        QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                 QStringList { QKeySequence(QKeySequence::Open).toString() });
+        QVERIFY2(
+            actions->keyBindingsForAction(QAccessibleActionInterface::setFocusAction()).isEmpty(),
+            "Only the press action should carry the shortcut.");
+        QVERIFY2(accessible->text(QAccessible::Description).isEmpty(),
+                 "The button should have no description, as QPushButton has none.");
+        QVERIFY2(accessible->state().focusable && !accessible->state().focused,
+                 "The button should read as focusable, without the focus.");
+
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(_window);
+        QVERIFY2(accessible->parent() == window && window->indexOfChild(accessible) >= 0,
+                 "The button should stand directly in the window.");
+        const QPoint onScreen = _window->mapToGlobal(sceneRect(button()).center().toPoint());
+        QVERIFY2(window->childAt(onScreen.x(), onScreen.y()) == accessible,
+                 "The button should be found at its place on screen.");
+
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
+        QVERIFY2(button()->hasActiveFocus() && accessible->state().focused,
+                 "The focus action should give the button the focus.");
+        QVERIFY2(_dialog->requests.empty(), "The focus action should choose nothing.");
     }
 
     void openShortcutChoosesFromTheField()

@@ -50,11 +50,15 @@ private:
         _desktop.clickAt(point.x(), point.y(), button);
     }
 
-    // Opens the edit menu with a right-click and says where it stands once it has faded in.
-    QRect openMenu()
+    // Opens the edit menu with a right-click, or the menu key, and says where it stands once it
+    // has faded in.
+    QRect openMenu(bool withMenuKey = false)
     {
         _withoutMenu = _desktop.screenshot(_desktop.window());
-        clickIn(30, 3);
+        if (withMenuKey)
+            _desktop.keys({ "Menu" });
+        else
+            clickIn(30, 3);
         QImage shown = _withoutMenu;
         waitUntil([&] {
             shown = _desktop.screenshot(_desktop.window());
@@ -149,6 +153,58 @@ private slots:
                  }),
                  "Ctrl+K should cut from the cursor to the end, as in Qt's line edit.");
         QCOMPARE(_desktop.fieldText(), QStringLiteral("ee"));
+    }
+
+    void editMenuWorksFromTheKeyboard_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("inMenu");
+        QTest::addColumn<QString>("typedAfter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboard");
+
+        // As in QMenu: nothing is current in a fresh menu, so Up goes round to the last row.
+        QTest::newRow("Up, Enter: Select All")
+            << QStringList() << QStringList { "Up", "Return" } << "vijf"
+            << "vijf"
+            << "";
+        QTest::newRow("Down, keypad Enter: Undo")
+            << QStringList { "Home", "n", "u", "l" } << QStringList { "Down", "KP_Enter" } << ""
+            << "een twee drie"
+            << "";
+        QTest::newRow("t: Cut") << QStringList { "ctrl+a" } << QStringList { "t" } << ""
+                                << ""
+                                << "een twee drie";
+    }
+
+    // The edit menu as QLineEdit's, by the keyboard alone: the menu key, arrows, Enter and the
+    // underlined letters.
+    void editMenuWorksFromTheKeyboard()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, inMenu);
+        QFETCH(QString, typedAfter);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        _desktop.keys(before);
+        const QRect sheet = openMenu(true);
+        QVERIFY2(sheet.height() > 150, "The menu key should open the edit menu.");
+        // Seven rows of Material's 48 pixels would make a sheet of over 336.
+        QVERIFY2(sheet.top() > _picture.content.top() && sheet.height() < 7 * 40,
+                 "The menu should open with compact rows at the cursor, not moved up over the "
+                 "field.");
+        _desktop.keys(inMenu);
+        QVERIFY2(
+            waitUntil([&] {
+                return changedBlock(_withoutMenu, _desktop.screenshot(_desktop.window())).height()
+                    < 150;
+            }),
+            "The chosen row should close the menu.");
+        if (!clipboard.isEmpty())
+            QVERIFY2(waitUntil([&] { return _desktop.clipboard() == clipboard; }),
+                     "The row should have put the text on the clipboard.");
+        _desktop.type(typedAfter);
+        QCOMPARE(_desktop.fieldText(), text);
     }
 
     void editMenuDoesWhatItSays()

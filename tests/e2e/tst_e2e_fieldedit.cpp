@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 bool isAccent(const QColor &c)
@@ -34,6 +36,27 @@ private:
         return false;
     }
 
+    // How many rows of the underline show the accent colour, right of any text.
+    int accentUnderlineRows(const QImage &shot) const
+    {
+        const int x = _picture.content.left() + 190;
+        int rows = 0;
+        for (int y = _picture.content.top(); y <= _picture.content.bottom() + 2; ++y)
+            rows += isAccent(shot.pixelColor(x, y)) ? 1 : 0;
+        return rows;
+    }
+
+    // Whether the empty field shows its cursor at the start of the text line.
+    bool showsTheCursor(const QImage &shot) const
+    {
+        const int y = _picture.content.center().y();
+        for (int x = _picture.content.left(); x < _picture.content.left() + 4; ++x) {
+            if (isAccent(shot.pixelColor(x, y)))
+                return true;
+        }
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -60,6 +83,51 @@ private slots:
         _desktop.keys({ "shift+Tab" });
         _desktop.type(QStringLiteral("Z"));
         QCOMPARE(_desktop.fieldText(), QStringLiteral("Z"));
+    }
+
+    void focusedUnderlineStaysWholeWithThePointerAway_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("after a click") << true;
+        QTest::newRow("after Tab") << false;
+    }
+
+    // As Material's TextField: 2 px of the accent colour for as long as the field has the focus,
+    // through the cursor's blinking, which redraws the text line above the underline.
+    void focusedUnderlineStaysWholeWithThePointerAway()
+    {
+        QFETCH(bool, byClick);
+        _desktop.keys({ "Tab" });
+        QVERIFY2(waitUntil([this] {
+                     return accentUnderlineRows(_desktop.screenshot(_desktop.window())) == 0;
+                 }),
+                 "The underline should lose the accent colour when the button takes the focus.");
+        if (byClick) {
+            const QPoint inField = _picture.fieldCentre();
+            _desktop.clickAt(inField.x(), inField.y());
+        } else {
+            _desktop.keys({ "shift+Tab" });
+        }
+        _desktop.tool("xdotool", { "mousemove", "0", "0" });
+        QVERIFY2(waitUntil([this] {
+                     return accentUnderlineRows(_desktop.screenshot(_desktop.window())) == 2;
+                 }),
+                 "The focused field's underline should turn 2 px of the accent colour.");
+
+        bool cursorShown = false;
+        bool cursorHidden = false;
+        int thinnest = 2;
+        QVERIFY2(waitUntil([&] {
+                     const QImage shot = _desktop.screenshot(_desktop.window());
+                     (showsTheCursor(shot) ? cursorShown : cursorHidden) = true;
+                     thinnest = std::min(thinnest, accentUnderlineRows(shot));
+                     return cursorShown && cursorHidden;
+                 }),
+                 "The focused field's cursor should blink.");
+        QVERIFY2(thinnest == 2,
+                 qPrintable(QStringLiteral("The underline should stay 2 px while the cursor "
+                                           "blinks, but it was %1 px.")
+                                .arg(thinnest)));
     }
 
     void ctrlUCutsTheWholeLine()

@@ -268,27 +268,39 @@ private slots:
                             + said.join(QLatin1String(" | "))));
     }
 
-    // As a QPushButton with a shortcut: its key is heard, on Tab and on Where Am I.
+    // As a QPushButton with a shortcut: Tab names the button, and Where Am I adds its key, which
+    // Orca takes from the press action's key binding.
     void theButtonIsHeardWithItsShortcut()
     {
         step();
         keys({ QStringLiteral("Tab") });
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Ctrl+O.")); }),
-                 qPrintable("Tab to the button should be heard with its shortcut, but Orca said: "
-                            + heard().join(QLatin1String(" | "))));
-        QVERIFY2(heardAnyOf(_button),
-                 qPrintable("The button should be heard by its name and role, but Orca said: "
+        QVERIFY2(waitUntil([this] { return heardAnyOf(_button); }),
+                 qPrintable("Tab to the button should be heard by its name and role, but Orca "
+                            "said: "
                             + heard().join(QLatin1String(" | "))));
         step();
         keys({ QStringLiteral("KP_Enter") });
-        // Orca 48 says the shortcut on a line of its own.
-        QVERIFY2(waitUntil([this] {
-                     return heardLine(QStringLiteral("Kies de files push button Ctrl+O."))
-                         || heardInTurn({ QStringLiteral("Kies de files button."),
-                                          QStringLiteral("Ctrl+O.") });
-                 }),
-                 qPrintable("Where Am I should name the button and its shortcut, but Orca said: "
+        // Orca 43 says the key binding without a full stop.
+        const QStringList shortcut { QStringLiteral("Ctrl+O"), QStringLiteral("Ctrl+O.") };
+        const auto heardButtonThenShortcut = [&] {
+            for (const QString &button : _button) {
+                for (const QString &key : shortcut) {
+                    if (heardInTurn({ button, key }))
+                        return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY2(waitUntil(heardButtonThenShortcut),
+                 qPrintable("Where Am I should name the button and then its shortcut, but Orca "
+                            "said: "
                             + heard().join(QLatin1String(" | "))));
+        const QStringList said = heard();
+        QVERIFY2(std::count_if(said.begin(), said.end(),
+                               [&](const QString &line) { return line.contains("Ctrl+O"); })
+                     == 1,
+                 qPrintable("Where Am I should say the shortcut once, but Orca said: "
+                            + said.join(QLatin1String(" | "))));
     }
 };
 

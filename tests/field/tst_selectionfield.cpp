@@ -163,6 +163,90 @@ private slots:
                  "Up, then Enter on a fresh menu should run Select All.");
     }
 
+    // The row the menu holds as current, if any.
+    QQuickItem *currentMenuItem() const
+    {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(menu(), "itemAt", Q_RETURN_ARG(QQuickItem *, item),
+                                  Q_ARG(int, menu()->property("currentIndex").toInt()));
+        return item;
+    }
+
+    void openMenuByKey(bool selected)
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("plak"));
+        _input->forceActiveFocus();
+        _input->setCursorPosition(0);
+        if (selected)
+            _input->selectAll();
+        QTest::keyClick(_window, Qt::Key_Menu);
+        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }));
+    }
+
+    void arrowsAndEnterPassOverRowsThatDoNotApply_data()
+    {
+        QTest::addColumn<QList<Qt::Key>>("keys");
+        QTest::addColumn<QString>("current");
+
+        // Of a new text with nothing selected, only Paste and Select All apply.
+        QTest::newRow("Down") << QList<Qt::Key> { Qt::Key_Down } << "&Paste";
+        QTest::newRow("Up") << QList<Qt::Key> { Qt::Key_Up } << "Select All";
+        QTest::newRow("Up, Up") << QList<Qt::Key> { Qt::Key_Up, Qt::Key_Up } << "&Paste";
+        QTest::newRow("Enter") << QList<Qt::Key> { Qt::Key_Return } << "&Paste";
+    }
+
+    // As QMenu: the arrows skip dimmed rows, and Enter in a fresh menu only makes the first row
+    // that applies current.
+    void arrowsAndEnterPassOverRowsThatDoNotApply()
+    {
+        QFETCH(QList<Qt::Key>, keys);
+        QFETCH(QString, current);
+        openMenuByKey(false);
+        for (const Qt::Key key : keys)
+            QTest::keyClick(_window, key);
+        QVERIFY2(menuOpen(), "Moving between rows should leave the menu open.");
+        QVERIFY2(currentMenuItem() && currentMenuItem() == menuItem(current),
+                 qPrintable("\"" + current + "\" should be the current row."));
+        QCOMPARE(_input->text(), QStringLiteral("een twee"));
+    }
+
+    void mnemonicChoosesItsRow_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("closes");
+
+        QTest::newRow("t cuts") << true << 't' << "" << true;
+        QTest::newRow("p pastes") << false << 'p' << "plakeen twee" << true;
+        // As in QMenu, the letter of a row that does not apply leaves the menu open.
+        QTest::newRow("c with nothing selected") << false << 'c' << "een twee" << false;
+    }
+
+    // As in QMenu: the underlined letter chooses its row while the menu is open.
+    void mnemonicChoosesItsRow()
+    {
+        QFETCH(bool, selected);
+        QFETCH(char, letter);
+        QFETCH(QString, text);
+        QFETCH(bool, closes);
+        openMenuByKey(selected);
+        QTest::keyClick(_window, Qt::Key_Down);
+        QVERIFY(currentMenuItem());
+
+        QTest::keyClick(_window, letter);
+        QCOMPARE(_input->text(), text);
+        if (closes) {
+            QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }),
+                     "The chosen row should close the menu.");
+            QVERIFY2(!selected || QGuiApplication::clipboard()->text() == QLatin1String("een twee"),
+                     "Cut should put the text on the clipboard.");
+        } else {
+            QVERIFY2(menuOpen() && !currentMenuItem(),
+                     "The menu should stay open, with no row current.");
+        }
+    }
+
     void menuOffersWhatApplies_data()
     {
         QTest::addColumn<bool>("selected");
