@@ -254,6 +254,17 @@ private slots:
         QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("File name: text.")); }),
                  "The dialog should be heard with its file name field.");
         type(file.fileName());
+        // Orca reads keys on its own and, on a busy machine, long after the program. A key it
+        // reads after the dialog has gone makes it take the window as active without a word,
+        // so the window is not heard when it tells so. Return waits until Orca has caught up:
+        // until it echoes Control, pressed alone, which does nothing in the dialog.
+        step();
+        keys({ QStringLiteral("Control_L") });
+        const QStringList control { QStringLiteral("left control "),
+                                    QStringLiteral("left control") };
+        QVERIFY2(waitUntil([&] { return heardAnyOf(control); }),
+                 qPrintable("Orca should echo the Control key, but said: "
+                            + heard().join(QLatin1String(" | "))));
         step();
         keys({ QStringLiteral("Return") });
         const QString text = QStringLiteral("File: '%1'").arg(file.fileName());
