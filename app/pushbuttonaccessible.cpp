@@ -21,20 +21,10 @@ QAccessibleInterface *pushButtonFactory(const QString &, QObject *object)
     return nullptr;
 }
 
-// QML's Accessible attached object, where the item has one: it carries the name.
-QObject *attachedAccessible(const QObject *item)
-{
-    for (QObject *child : item->children()) {
-        if (child->inherits("QQuickAccessibleAttached"))
-            return child;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 PushButtonAccessible::PushButtonAccessible(QQuickItem *button)
-    : QAccessibleObject(button)
+    : QuickItemAccessible(button)
 { }
 
 void PushButtonAccessible::install()
@@ -44,65 +34,17 @@ void PushButtonAccessible::install()
     QAccessible::installFactory(pushButtonFactory);
 }
 
-QQuickItem *PushButtonAccessible::button() const
-{
-    return static_cast<QQuickItem *>(object());
-}
-
-QAccessibleInterface *PushButtonAccessible::parent() const
-{
-    // The nearest enclosing item that is in the accessibility tree, else the window.
-    const QQuickWindow *window = button()->window();
-    for (QQuickItem *item = button()->parentItem(); item; item = item->parentItem()) {
-        if (window && item == window->contentItem())
-            break;
-        const QObject *attached = attachedAccessible(item);
-        if (attached && !attached->property("ignored").toBool())
-            return QAccessible::queryAccessibleInterface(item);
-    }
-    return window ? QAccessible::queryAccessibleInterface(button()->window()) : nullptr;
-}
-
-QWindow *PushButtonAccessible::window() const
-{
-    return button()->window();
-}
-
-QString PushButtonAccessible::text(QAccessible::Text t) const
-{
-    const QObject *attached = attachedAccessible(button());
-    if (!attached)
-        return QString();
-    switch (t) {
-    case QAccessible::Name:
-        return attached->property("name").toString();
-    case QAccessible::Description:
-        return attached->property("description").toString();
-    default:
-        return QString();
-    }
-}
-
 QAccessible::State PushButtonAccessible::state() const
 {
-    const QQuickWindow *window = button()->window();
+    const QQuickWindow *window = item()->window();
     QAccessible::State state;
-    state.focusable = button()->activeFocusOnTab();
-    state.focused = button()->hasActiveFocus();
-    state.pressed = button()->property("pressed").toBool();
-    state.disabled = !button()->isEnabled();
-    state.invisible = !window || !window->isVisible() || !button()->isVisible()
-        || qFuzzyIsNull(button()->opacity());
+    state.focusable = item()->activeFocusOnTab();
+    state.focused = item()->hasActiveFocus();
+    state.pressed = item()->property("pressed").toBool();
+    state.disabled = !item()->isEnabled();
+    state.invisible = !window || !window->isVisible() || !item()->isVisible()
+        || qFuzzyIsNull(item()->opacity());
     return state;
-}
-
-QRect PushButtonAccessible::rect() const
-{
-    const QRectF inScene
-        = button()->mapRectToScene(QRectF(0, 0, button()->width(), button()->height()));
-    const QQuickWindow *window = button()->window();
-    return window ? QRect(window->mapToGlobal(inScene.topLeft().toPoint()), inScene.size().toSize())
-                  : QRect();
 }
 
 void *PushButtonAccessible::interface_cast(QAccessible::InterfaceType type)
@@ -115,23 +57,23 @@ void *PushButtonAccessible::interface_cast(QAccessible::InterfaceType type)
 QStringList PushButtonAccessible::actionNames() const
 {
     QStringList names { pressAction() };
-    if (button()->activeFocusOnTab())
+    if (item()->activeFocusOnTab())
         names.append(setFocusAction());
     return names;
 }
 
 void PushButtonAccessible::doAction(const QString &actionName)
 {
-    if (actionName == pressAction() && button()->isEnabled())
-        QMetaObject::invokeMethod(button(), "clicked");
+    if (actionName == pressAction() && item()->isEnabled())
+        QMetaObject::invokeMethod(item(), "clicked");
     else if (actionName == setFocusAction())
-        button()->forceActiveFocus();
+        item()->forceActiveFocus();
 }
 
 QStringList PushButtonAccessible::keyBindingsForAction(const QString &actionName) const
 {
     // As QPushButton: its shortcut in portable text, on the press action alone.
-    const QObject *shortcut = shortcutOf(button());
+    const QObject *shortcut = shortcutOf(item());
     const QString keys = shortcut ? shortcut->property("portableText").toString() : QString();
     if (actionName == pressAction() && !keys.isEmpty())
         return { keys };

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QAccessibleObject>
-
-class QQuickItem;
+#include "quickitemaccessible.h"
 
 // What assistive technology hears of a Qt Quick button that names its Shortcut in a `shortcut`
 // property: a QPushButton with that shortcut, whose press action is listed once, carries the
 // shortcut as its key binding and clicks the button on every Qt. Qt Quick's own interface lists
 // the press action twice once QML handles it, and has no key bindings.
-class PushButtonAccessible : public QAccessibleObject, public QAccessibleActionInterface
+class PushButtonAccessible : public QuickItemAccessible, public QAccessibleActionInterface
 {
 public:
     explicit PushButtonAccessible(QQuickItem *button);
@@ -16,22 +14,13 @@ public:
     // Puts the interface in place for such buttons, ahead of Qt Quick's generic one.
     static void install();
 
-    QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QWindow *window() const override;
-    QString text(QAccessible::Text t) const override;
+    QString text(QAccessible::Text t) const override { return attachedText(t); }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override;
-    QRect rect() const override;
     void *interface_cast(QAccessible::InterfaceType type) override;
 
     // QAccessibleActionInterface
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
     QStringList keyBindingsForAction(const QString &actionName) const override;
-
-private:
-    QQuickItem *button() const;
 };

@@ -2,9 +2,7 @@
 
 #include <QTextLayout>
 
-namespace {
-
-char32_t codePointAt(const QString &text, int i)
+char32_t EditModel::codePointAt(const QString &text, int i)
 {
     const QChar c = text.at(i);
     if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
@@ -12,12 +10,14 @@ char32_t codePointAt(const QString &text, int i)
     return c.unicode();
 }
 
+namespace {
+
 // Index of the first character with a strong direction in [from, to), or -1. Bidi formatting
 // characters count for nothing here, as they do nothing where the field draws them.
 int firstStrongIn(const QString &text, int from, int to)
 {
     for (int i = from; i < to; ++i) {
-        const char32_t c = codePointAt(text, i);
+        const char32_t c = EditModel::codePointAt(text, i);
         const QChar::Direction direction = QChar::direction(c);
         if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
             return i;

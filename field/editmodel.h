@@ -34,6 +34,9 @@ public:
         bool newText;
     };
 
+    // The character at i, whole where a surrogate pair starts there.
+    static char32_t codePointAt(const QString &text, int i);
+
     // Characters either side of an offset that a search around it looks at first.
     static constexpr int searchReach = 64;
 

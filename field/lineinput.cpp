@@ -1,5 +1,7 @@
 #include "lineinput.h"
 
+#include "quickitemaccessible.h"
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -25,16 +27,6 @@ void announce(LineInput *input, Arguments &&...arguments)
         return;
     Event event(input, std::forward<Arguments>(arguments)...);
     QAccessible::updateAccessibility(&event);
-}
-
-// Qt Quick's Accessible attached object announces every cursorPositionChanged() itself.
-bool caretAnnouncedByQml(const QObject *item)
-{
-    for (const QObject *child : item->children()) {
-        if (child->inherits("QQuickAccessibleAttached"))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -115,7 +107,8 @@ void LineInput::placed(bool hadSelection)
 void LineInput::caretMoved()
 {
     emit cursorPositionChanged();
-    if (!caretAnnouncedByQml(this))
+    // Qt Quick's Accessible attached object announces every cursorPositionChanged() itself.
+    if (!QuickItemAccessible::attachedTo(this))
         announce<QAccessibleTextCursorEvent>(this, _model.cursor());
 }
 

@@ -17,16 +17,6 @@ QAccessibleInterface *lineInputFactory(const QString &, QObject *object)
     return nullptr;
 }
 
-// QML's Accessible attached object, where the item has one: it carries the name.
-QObject *attachedAccessible(const QObject *item)
-{
-    for (QObject *child : item->children()) {
-        if (child->inherits("QQuickAccessibleAttached"))
-            return child;
-    }
-    return nullptr;
-}
-
 // Factories are asked newest first: Qt Quick's own, for any item, goes in when its library
 // loads, before the application exists.
 void installFactory()
@@ -39,7 +29,7 @@ void installFactory()
 Q_COREAPP_STARTUP_FUNCTION(installFactory)
 
 LineInputAccessible::LineInputAccessible(LineInput *input)
-    : QAccessibleObject(input)
+    : QuickItemAccessible(input)
 { }
 
 LineInput *LineInputAccessible::input() const
@@ -52,43 +42,11 @@ EditModel &LineInputAccessible::model() const
     return input()->model();
 }
 
-QObject *LineInputAccessible::accessibleAttached() const
-{
-    return attachedAccessible(input());
-}
-
-QAccessibleInterface *LineInputAccessible::parent() const
-{
-    // The nearest enclosing item that is in the accessibility tree, else the window.
-    const QQuickWindow *window = input()->window();
-    for (QQuickItem *item = input()->parentItem(); item; item = item->parentItem()) {
-        if (window && item == window->contentItem())
-            break;
-        const QObject *attached = attachedAccessible(item);
-        if (attached && !attached->property("ignored").toBool())
-            return QAccessible::queryAccessibleInterface(item);
-    }
-    return window ? QAccessible::queryAccessibleInterface(input()->window()) : nullptr;
-}
-
-QWindow *LineInputAccessible::window() const
-{
-    return input()->window();
-}
-
 QString LineInputAccessible::text(QAccessible::Text t) const
 {
-    const QObject *attached = accessibleAttached();
-    switch (t) {
-    case QAccessible::Name:
-        return attached ? attached->property("name").toString() : QString();
-    case QAccessible::Description:
-        return attached ? attached->property("description").toString() : QString();
-    case QAccessible::Value:
+    if (t == QAccessible::Value)
         return model().text();
-    default:
-        return QString();
-    }
+    return attachedText(t);
 }
 
 QAccessible::State LineInputAccessible::state() const
@@ -100,15 +58,6 @@ QAccessible::State LineInputAccessible::state() const
     state.selectableText = true;
     state.invisible = !input()->isVisible();
     return state;
-}
-
-QRect LineInputAccessible::rect() const
-{
-    const QRectF inScene
-        = input()->mapRectToScene(QRectF(0, 0, input()->width(), input()->height()));
-    const QQuickWindow *window = input()->window();
-    return window ? QRect(window->mapToGlobal(inScene.topLeft().toPoint()), inScene.size().toSize())
-                  : QRect();
 }
 
 void *LineInputAccessible::interface_cast(QAccessible::InterfaceType type)

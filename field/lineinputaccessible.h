@@ -1,8 +1,7 @@
 #pragma once
 
 #include "editmodel.h"
-
-#include <QAccessibleObject>
+#include "quickitemaccessible.h"
 
 #include <optional>
 
@@ -12,22 +11,16 @@ class LineInput;
 // and edits through the same path as the user's: the field's EditModel, and its LineView for
 // where characters stand. Qt Quick's own interface for items knows only its TextInput and
 // TextEdit. It puts itself in place for every LineInput when the program starts.
-class LineInputAccessible : public QAccessibleObject,
+class LineInputAccessible : public QuickItemAccessible,
                             public QAccessibleTextInterface,
                             public QAccessibleEditableTextInterface
 {
 public:
     explicit LineInputAccessible(LineInput *input);
 
-    QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QWindow *window() const override;
     QString text(QAccessible::Text t) const override;
     QAccessible::Role role() const override { return QAccessible::EditableText; }
     QAccessible::State state() const override;
-    QRect rect() const override;
     void *interface_cast(QAccessible::InterfaceType type) override;
 
     // QAccessibleTextInterface
@@ -59,7 +52,6 @@ public:
 private:
     LineInput *input() const;
     EditModel &model() const;
-    QObject *accessibleAttached() const;
     QString itemNear(int offset, int direction, QAccessible::TextBoundaryType boundaryType,
                      int *startOffset, int *endOffset) const;
     template<typename Find>

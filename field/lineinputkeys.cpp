@@ -7,14 +7,6 @@
 
 namespace {
 
-char32_t codePointAt(const QString &text, int i)
-{
-    const QChar c = text.at(i);
-    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text.at(i + 1));
-    return c.unicode();
-}
-
 // QLineEdit goes to the start or end of the text for the document keys only on macOS, where
 // they are Cmd+Up and Cmd+Down; elsewhere Ctrl+Home and Ctrl+End are left to the window.
 bool documentKey(const QKeyEvent *event, QKeySequence::StandardKey key)
@@ -35,14 +27,14 @@ bool typesText(const QKeyEvent *event)
     const QString &text = event->text();
     if (text.isEmpty())
         return false;
-    const char32_t first = codePointAt(text, 0);
+    const char32_t first = EditModel::codePointAt(text, 0);
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (QChar::category(first) != QChar::Other_Format
         && (modifiers == Qt::ControlModifier
             || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)))
         return false;
     for (int i = 0; i < text.size(); ++i) {
-        const char32_t c = codePointAt(text, i);
+        const char32_t c = EditModel::codePointAt(text, i);
         const QChar::Category category = QChar::category(c);
         if (!QChar::isPrint(c) && category != QChar::Other_Format
             && category != QChar::Other_PrivateUse)
