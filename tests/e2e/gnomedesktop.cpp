@@ -2,7 +2,6 @@
 
 #include "keysyms.h"
 #include "privatebus.h"
-#include "x11desktop.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -205,22 +204,17 @@ bool GnomeDesktop::remote(const QString &method, const QVariantList &arguments)
 bool GnomeDesktop::launch()
 {
     _calls.clear();
-    _appErrors.clear();
     QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
-    _app = std::make_unique<QProcess>();
-    _app->start(command.takeFirst(), command);
-    if (!_app->waitForStarted(waitMs))
+    if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
         return false;
     return waitUntil([this] { return window().focused && !appBar().isEmpty(); });
 }
 
 void GnomeDesktop::quit()
 {
-    if (!_app)
+    if (!program())
         return;
-    _app->kill();
-    _app->waitForFinished();
-    _app.reset();
+    killProgram();
     // The portal's dialog would outlive the program otherwise.
     waitUntil([this] { return dialogs().isEmpty(); }, 5000);
 }
@@ -270,6 +264,16 @@ QList<GnomeWindow> GnomeDesktop::dialogs()
             found.append(each);
     }
     return found;
+}
+
+bool GnomeDesktop::dialogShown()
+{
+    return !dialogs().isEmpty();
+}
+
+bool GnomeDesktop::dialogHasTheKeyboard()
+{
+    return dialogs().value(0).focused;
 }
 
 QImage GnomeDesktop::screenshot()
@@ -385,11 +389,4 @@ QString GnomeDesktop::fileChooserCalls()
 bool GnomeDesktop::portalAnsweredEveryCall()
 {
     return answersEveryFileChooserCall(fileChooserCalls());
-}
-
-QStringList GnomeDesktop::selectionsLogged()
-{
-    if (_app)
-        _appErrors += QString::fromUtf8(_app->readAllStandardError());
-    return selectionLines(_appErrors);
 }

@@ -2,7 +2,6 @@
 
 #include "keysyms.h"
 #include "privatebus.h"
-#include "x11desktop.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -93,7 +92,7 @@ QString KdeDesktop::filesFolder() const
 
 qint64 KdeDesktop::appPid() const
 {
-    return _app ? _app->processId() : 0;
+    return program() ? program()->processId() : 0;
 }
 
 QStringList KdeDesktop::environment() const
@@ -208,25 +207,20 @@ QString KdeDesktop::start()
 bool KdeDesktop::launch(bool withPortal)
 {
     _calls.clear();
-    _appErrors.clear();
     QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
     if (!withPortal)
         command.insert(command.size() - 1,
                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/none"));
-    _app = std::make_unique<QProcess>();
-    _app->start(command.takeFirst(), command);
-    if (!_app->waitForStarted(waitMs))
+    if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
         return false;
     return waitUntil([this] { return window().active; });
 }
 
 void KdeDesktop::quit()
 {
-    if (!_app)
+    if (!program())
         return;
-    _app->kill();
-    _app->waitForFinished();
-    _app.reset();
+    killProgram();
     // The portal's dialog would outlive the program otherwise.
     waitUntil([this] { return dialogs().isEmpty(); }, 5000);
 }
@@ -292,6 +286,16 @@ QList<KdeWindow> KdeDesktop::dialogs()
     return found;
 }
 
+bool KdeDesktop::dialogShown()
+{
+    return !dialogs().isEmpty();
+}
+
+bool KdeDesktop::dialogHasTheKeyboard()
+{
+    return dialogs().value(0).active;
+}
+
 bool KdeDesktop::send(const QString &command)
 {
     _input.write(command.toLatin1() + '\n');
@@ -353,11 +357,4 @@ QString KdeDesktop::fileChooserCalls()
 bool KdeDesktop::portalAnsweredEveryCall()
 {
     return answersEveryFileChooserCall(fileChooserCalls());
-}
-
-QStringList KdeDesktop::selectionsLogged()
-{
-    if (_app)
-        _appErrors += QString::fromUtf8(_app->readAllStandardError());
-    return selectionLines(_appErrors);
 }

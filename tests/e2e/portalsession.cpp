@@ -1,7 +1,5 @@
 #include "portalsession.h"
 
-#include "x11desktop.h"
-
 #include <QFile>
 
 PortalSession::~PortalSession()

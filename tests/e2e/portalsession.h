@@ -1,6 +1,6 @@
 #pragma once
 
-#include "x11desktop.h"
+#include "e2eharness.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

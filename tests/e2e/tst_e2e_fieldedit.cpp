@@ -1,3 +1,4 @@
+#include "desktopsuite.h"
 #include "x11desktop.h"
 
 #include <QTest>
@@ -12,9 +13,14 @@ bool isAccent(const QColor &c)
 } // namespace
 
 // The field's last details as QLineEdit has them, by mouse and keyboard in a real X window.
-class TestFieldEditEndToEnd : public QObject
+class TestFieldEditEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestFieldEditEndToEnd()
+        : DesktopSuite(_desktop)
+    { }
 
 private:
     X11Desktop _desktop;
@@ -35,19 +41,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
     void init()
     {
         QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
         _picture = _desktop.drawnPicture();
     }
-
-    void cleanup() { _desktop.quit(); }
 
     void selectionGoesWithTheFocusAndComesWholeWithTab()
     {

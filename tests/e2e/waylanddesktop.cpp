@@ -142,17 +142,10 @@ QString WaylandDesktop::start()
 
 QProcessEnvironment WaylandDesktop::clientEnvironment() const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name :
-         { "DISPLAY", "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP",
-           "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_SOCKET" })
-        environment.remove(name);
+    QProcessEnvironment environment = environmentWithoutSession();
     environment.insert("WAYLAND_DISPLAY", _waylandSocket);
     environment.insert("XDG_RUNTIME_DIR", _runtime.path());
     environment.insert("HOME", _home.path());
-    environment.insert("LANG", "C.UTF-8");
-    environment.insert("GSETTINGS_BACKEND", "memory");
-    environment.insert("NO_AT_BRIDGE", "1");
     return environment;
 }
 
@@ -162,22 +155,14 @@ bool WaylandDesktop::launch(DialogKind kind)
     environment.insert("XDG_CURRENT_DESKTOP", kind == DialogKind::Gtk ? "GNOME" : "sway");
     if (!startPortalSession(kind, environment, _portal))
         return false;
-    _appErrors.clear();
-    _app = std::make_unique<QProcess>();
-    _app->setProcessEnvironment(environment);
-    _app->start(QStringLiteral(BRENVO_PAKBON_BINARY), QStringList());
-    if (!_app->waitForStarted(waitMs))
+    if (!startProgram(QStringLiteral(BRENVO_PAKBON_BINARY), {}, environment))
         return false;
     return waitUntil([this] { return window().pid != 0 && buttonCentre() != QPoint(); });
 }
 
 void WaylandDesktop::quit()
 {
-    if (_app) {
-        _app->kill();
-        _app->waitForFinished();
-        _app.reset();
-    }
+    killProgram();
     _portal.reset();
 }
 
@@ -204,7 +189,7 @@ WaylandView WaylandDesktop::window()
 {
     const QList<WaylandView> all = views();
     for (const WaylandView &view : all) {
-        if (_app && view.pid == _app->processId() && view.title != dialogTitle)
+        if (program() && view.pid == program()->processId() && view.title != dialogTitle)
             return view;
     }
     return {};
@@ -312,14 +297,22 @@ QPoint WaylandDesktop::buttonCentre()
     return button == previous ? button : QPoint();
 }
 
+bool WaylandDesktop::dialogShown()
+{
+    return !dialogs().isEmpty();
+}
+
+bool WaylandDesktop::dialogHasTheKeyboard()
+{
+    const QList<WaylandView> shown = dialogs();
+    return !shown.isEmpty() && shown.constFirst().focused;
+}
+
 bool WaylandDesktop::openDialog()
 {
     const QPoint button = buttonCentre();
     clickAt(button);
-    return waitUntil([this] {
-        const QList<WaylandView> shown = dialogs();
-        return !shown.isEmpty() && shown.constFirst().focused;
-    });
+    return waitUntil([this] { return dialogHasTheKeyboard(); });
 }
 
 bool WaylandDesktop::waitForDialogToClose()
@@ -329,40 +322,4 @@ bool WaylandDesktop::waitForDialogToClose()
     saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
                      QTest::currentDataTag() + QStringLiteral(" still open on Wayland"));
     return false;
-}
-
-void WaylandDesktop::enterPath(DialogKind kind, const QString &path)
-{
-    waitUntil([this] {
-        const QList<WaylandView> shown = dialogs();
-        return !shown.isEmpty() && shown.constFirst().focused;
-    });
-    if (kind != DialogKind::Qt) {
-        keys({ "ctrl+l", "ctrl+a" });
-        type(path);
-        keys({ "Delete" }); // GTK completes names inline; the completion must not stay
-    } else {
-        keys({ "ctrl+a" });
-        type(path);
-    }
-    // Return in the field typed into takes what it holds, completion list shown or not; the
-    // Open button's mnemonic would go to that list, and GNOME's header bar has none.
-    keys({ "Return" });
-    // GTK takes a typed file only once its location field has read the folder, and lets
-    // Return pass until then: again, until the dialog has taken it and gone.
-    if (kind != DialogKind::Qt) {
-        waitUntil([this] {
-            if (dialogs().isEmpty())
-                return true;
-            keys({ "Return" });
-            return false;
-        });
-    }
-}
-
-QStringList WaylandDesktop::selectionsLogged()
-{
-    if (_app)
-        _appErrors += QString::fromUtf8(_app->readAllStandardError());
-    return selectionLines(_appErrors);
 }
