@@ -113,13 +113,9 @@ QString WaylandDesktop::start()
         }))
         return QStringLiteral("wayvnc did not listen.");
 
-    // RFB 3.8 with no security, shared; the server's greeting and init are read and dropped.
-    auto read = [this](qint64 size) {
-        QByteArray data;
-        while (data.size() < size && (_rfb.bytesAvailable() > 0 || _rfb.waitForReadyRead(waitMs)))
-            data += _rfb.read(size - data.size());
-        return data;
-    };
+    // RFB 3.8 with no security, shared; the server's greeting and init are read and dropped but
+    // for its pixel size.
+    const auto read = [this](qint64 size) { return readRfb(size); };
     if (!read(12).startsWith("RFB "))
         return QStringLiteral("wayvnc did not greet.");
     _rfb.write("RFB 003.008\n");
@@ -136,8 +132,67 @@ QString WaylandDesktop::start()
     quint32 length = 0;
     nameLength >> length;
     read(length);
+    if (init.size() != 24)
+        return QStringLiteral("wayvnc sent no screen.");
+    _bytesPerPixel = quint8(init.at(4)) / 8;
+    // Pictures in raw pixels only, whose size the harness can tell.
+    QByteArray encodings;
+    QDataStream out(&encodings, QIODevice::WriteOnly);
+    out << quint8(2) << quint8(0) << quint16(1) << qint32(0);
+    _rfb.write(encodings);
     _rfb.flush();
-    return init.size() == 24 ? QString() : QStringLiteral("wayvnc sent no screen.");
+    return QString();
+}
+
+QByteArray WaylandDesktop::readRfb(qint64 size)
+{
+    QByteArray data;
+    while (data.size() < size && (_rfb.bytesAvailable() > 0 || _rfb.waitForReadyRead(waitMs)))
+        data += _rfb.read(size - data.size());
+    return data;
+}
+
+bool WaylandDesktop::vncHasTakenAllSent()
+{
+    // wayvnc handles a client's messages in order: its answer to a picture of one pixel, asked
+    // for after the input, comes once it has passed the input on.
+    QByteArray request;
+    QDataStream out(&request, QIODevice::WriteOnly);
+    out << quint8(3) << quint8(0) << quint16(0) << quint16(0) << quint16(1) << quint16(1);
+    _rfb.write(request);
+    _rfb.flush();
+    // Until the picture: the bell and the clipboard it may send before are read past.
+    for (;;) {
+        const QByteArray type = readRfb(1);
+        if (type.isEmpty())
+            return false;
+        if (type.at(0) == 2)
+            continue;
+        if (type.at(0) == 3) {
+            QDataStream length(readRfb(7).mid(3));
+            quint32 size = 0;
+            length >> size;
+            readRfb(size);
+            continue;
+        }
+        if (type.at(0) != 0)
+            return false;
+        QDataStream header(readRfb(3).mid(1));
+        quint16 rectangles = 0;
+        header >> rectangles;
+        for (quint16 i = 0; i < rectangles; ++i) {
+            QDataStream rectangle(readRfb(12));
+            quint16 x = 0, y = 0, width = 0, height = 0;
+            qint32 encoding = -1;
+            rectangle >> x >> y >> width >> height >> encoding;
+            if (encoding != 0)
+                return false;
+            const qint64 bytes = qint64(width) * height * _bytesPerPixel;
+            if (readRfb(bytes).size() != bytes)
+                return false;
+        }
+        return true;
+    }
 }
 
 QProcessEnvironment WaylandDesktop::clientEnvironment() const
@@ -222,13 +277,10 @@ QImage WaylandDesktop::screenshot(const QRect &area)
     return QImage::fromData(process.readAllStandardOutput(), "PNG");
 }
 
-void WaylandDesktop::pointer(const QPoint &point, quint8 buttons)
+void WaylandDesktop::movePointer(const QPoint &screenPoint)
 {
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << quint8(5) << buttons << quint16(point.x()) << quint16(point.y());
-    _rfb.write(message);
-    _rfb.flush();
+    sway({ "seat", "seat0", "cursor", "set", QString::number(screenPoint.x()),
+           QString::number(screenPoint.y()) });
 }
 
 void WaylandDesktop::key(quint32 keysym, bool down)
@@ -238,21 +290,21 @@ void WaylandDesktop::key(quint32 keysym, bool down)
     out << quint8(4) << quint8(down ? 1 : 0) << quint16(0) << keysym;
     _rfb.write(message);
     _rfb.flush();
-    // A typing pace, as xdotool keeps on X11, not a wait for the program: the virtual keyboard
-    // answers nothing that could be waited for.
+    // The virtual keyboard answers nothing; wayvnc does, once it has passed the key on.
+    if (!vncHasTakenAllSent())
+        qWarning("wayvnc did not answer after a key");
+    // Then a typing pace, as xdotool keeps on X11: GTK's location field completes a name while
+    // it is typed and, typed faster, loses letters.
     QTest::qWait(30);
 }
 
 void WaylandDesktop::clickAt(const QPoint &screenPoint)
 {
-    // A hand's pace, not a wait for the program: the virtual pointer answers nothing, and in
-    // trials a press sent right with the move that brought the pointer there went missing.
-    pointer(screenPoint, 0);
-    QTest::qWait(100);
-    pointer(screenPoint, 1);
-    QTest::qWait(60);
-    pointer(screenPoint, 0);
-    QTest::qWait(100);
+    // Through sway's own seat, which answers each step once it has taken it: the pointer is
+    // where the press is to go before the press is sent.
+    movePointer(screenPoint);
+    sway({ "seat", "seat0", "cursor", "press", "button1" });
+    sway({ "seat", "seat0", "cursor", "release", "button1" });
 }
 
 void WaylandDesktop::keys(const QStringList &chords)
@@ -286,8 +338,8 @@ QPoint WaylandDesktop::buttonCentre()
     if (surface.isEmpty())
         return {};
     // The compositor draws the pointer into the picture: out of the window's content with it,
-    // and a picture taken before it has moved is told by the next one.
-    pointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)), 0);
+    // and a picture taken before it is drawn away is told by the next one.
+    movePointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)));
     QPoint button = buttonInPicture();
     QPoint previous;
     waitUntil([&] {

@@ -26,8 +26,8 @@ struct WaylandView
 };
 
 // A headless sway, started as an unprivileged user since sway refuses root, with wayvnc giving
-// it a keyboard and a pointer that the harness works through the VNC protocol; the program
-// started on it with no X display.
+// it a keyboard, which the harness works through the VNC protocol, and a pointer, which sway's
+// own seat commands move and press; the program started on it with no X display.
 class WaylandDesktop : public Desktop
 {
 public:
@@ -64,8 +64,13 @@ public:
 private:
     // Where the button stands in one picture of the window; none where it is not drawn.
     QPoint buttonInPicture();
+    QByteArray readRfb(qint64 size);
+    // Asks wayvnc for a picture and reads up to its answer; false where it sends none or one the
+    // harness cannot read.
+    bool vncHasTakenAllSent();
     void key(quint32 keysym, bool down);
-    void pointer(const QPoint &point, quint8 buttons);
+    // The seat's pointer, moved by sway itself, which answers once it is there.
+    void movePointer(const QPoint &screenPoint);
     QProcessEnvironment clientEnvironment() const;
 
     QTemporaryDir _swayRuntime;
@@ -74,6 +79,7 @@ private:
     QProcess _sway;
     QProcess _vnc;
     QLocalSocket _rfb;
+    int _bytesPerPixel = 4;
     QString _waylandSocket;
     QString _swaySocket;
     std::unique_ptr<PortalSession> _portal;
