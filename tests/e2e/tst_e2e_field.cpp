@@ -141,10 +141,7 @@ private slots:
     void ctrlKCutsToTheEndOfTheLine()
     {
         _desktop.keys({ "Home", "Right", "Right", "ctrl+k" });
-        QVERIFY2(waitUntil([&] {
-                     return _desktop.tool("xclip", { "-o", "-selection", "clipboard" })
-                         == QLatin1String("n twee drie");
-                 }),
+        QVERIFY2(waitUntil([&] { return _desktop.clipboard() == QLatin1String("n twee drie"); }),
                  "Ctrl+K should cut from the cursor to the end, as in Qt's line edit.");
         QCOMPARE(_desktop.fieldText(), QStringLiteral("ee"));
     }

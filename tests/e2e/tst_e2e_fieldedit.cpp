@@ -26,8 +26,6 @@ private:
     X11Desktop _desktop;
     Picture _picture;
 
-    QString clipboard() { return _desktop.tool("xclip", { "-o", "-selection", "clipboard" }); }
-
     // Whether the field's text line shows the accent colour of a selection.
     bool showsASelection()
     {
@@ -64,7 +62,7 @@ private slots:
     {
         _desktop.typeIntoField(QStringLiteral("een twee"));
         _desktop.keys({ "Left", "ctrl+u" });
-        QVERIFY2(waitUntil([this] { return clipboard() == QLatin1String("een twee"); }),
+        QVERIFY2(waitUntil([this] { return _desktop.clipboard() == QLatin1String("een twee"); }),
                  "Ctrl+U should cut the whole line to the clipboard, as QLineEdit does on X11.");
         _desktop.type(QStringLiteral("x"));
         QCOMPARE(_desktop.fieldText(), QStringLiteral("x"));
