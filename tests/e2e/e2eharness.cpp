@@ -111,12 +111,6 @@ QStringList selectionLines(const QString &errors)
     return lines;
 }
 
-bool answersEveryFileChooserCall(const QString &monitored)
-{
-    return monitored.count(QLatin1String("member=Response"))
-        == monitored.count(QLatin1String("member=OpenFile"));
-}
-
 void saveForTheRecord(const QImage &image, const QString &name)
 {
     QDir().mkpath(QStringLiteral(BRENVO_E2E_OUTPUT_DIR));

@@ -73,8 +73,5 @@ struct Picture
 // The selections a program logged among the rest of its standard error.
 QStringList selectionLines(const QString &errors);
 
-// Whether a monitor's record of FileChooser calls holds the portal's answer to every one.
-bool answersEveryFileChooserCall(const QString &monitored);
-
 // Keeps a picture of the screen beside the test's results, for a person to look at.
 void saveForTheRecord(const QImage &image, const QString &name);

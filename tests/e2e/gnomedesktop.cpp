@@ -42,7 +42,6 @@ GnomeDesktop::~GnomeDesktop()
 {
     quit();
     QDBusConnection::disconnectFromBus(busName);
-    stopProcess(_monitor);
     stopProcess(_shell);
     stopProcess(_sessionBus);
     stopProcess(_systemBus);
@@ -165,14 +164,9 @@ QString GnomeDesktop::start()
     if (!remote("Start", {}))
         return QStringLiteral("mutter's remote desktop session did not start.");
 
-    _monitor.start(
-        "dbus-monitor",
-        { "--address", address, "type='method_call',interface='org.freedesktop.portal.FileChooser'",
-          "type='signal',interface='org.freedesktop.portal.Request',member='Response'" });
-    if (!_monitor.waitForStarted(waitMs) || !waitUntil([this] {
-            return fileChooserCalls().contains(QLatin1String("NameAcquired"));
-        }))
-        return QStringLiteral("dbus-monitor did not start listening.");
+    const QString monitoring = _monitor.start(address);
+    if (!monitoring.isEmpty())
+        return monitoring;
 
     // The shell ends its start in the overview, and takes no keys until then: leaving it
     // before it shows would see it come back over the program's window.
@@ -203,7 +197,7 @@ bool GnomeDesktop::remote(const QString &method, const QVariantList &arguments)
 
 bool GnomeDesktop::launch()
 {
-    _calls.clear();
+    _monitor.forget();
     QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
     if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
         return false;
@@ -382,11 +376,10 @@ QString GnomeDesktop::fieldText(const QPoint &field)
 
 QString GnomeDesktop::fileChooserCalls()
 {
-    _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
-    return _calls;
+    return _monitor.calls();
 }
 
 bool GnomeDesktop::portalAnsweredEveryCall()
 {
-    return answersEveryFileChooserCall(fileChooserCalls());
+    return _monitor.answeredEveryCall();
 }

@@ -2,6 +2,7 @@
 
 #include "desktop.h"
 #include "desktopuser.h"
+#include "filechoosermonitor.h"
 
 #include <QImage>
 #include <QList>
@@ -79,7 +80,6 @@ private:
     QProcess _systemBus;
     QProcess _sessionBus;
     QProcess _shell;
-    QProcess _monitor;
+    FileChooserMonitor _monitor;
     QString _remoteSession;
-    QString _calls;
 };

@@ -80,7 +80,6 @@ KdeDesktop::~KdeDesktop()
     QDBusConnection::disconnectFromBus(busName);
     _input.closeWriteChannel();
     stopProcess(_input);
-    stopProcess(_monitor);
     stopProcess(_kwin);
     stopProcess(_sessionBus);
 }
@@ -193,20 +192,15 @@ QString KdeDesktop::start()
     if (greeting != QLatin1String("ok"))
         return QStringLiteral("KWin gives no fake input: %1.").arg(greeting);
 
-    _monitor.start(
-        "dbus-monitor",
-        { "--address", address, "type='method_call',interface='org.freedesktop.portal.FileChooser'",
-          "type='signal',interface='org.freedesktop.portal.Request',member='Response'" });
-    if (!_monitor.waitForStarted(waitMs) || !waitUntil([this] {
-            return fileChooserCalls().contains(QLatin1String("NameAcquired"));
-        }))
-        return QStringLiteral("dbus-monitor did not start listening.");
+    const QString monitoring = _monitor.start(address);
+    if (!monitoring.isEmpty())
+        return monitoring;
     return QString();
 }
 
 bool KdeDesktop::launch(bool withPortal)
 {
-    _calls.clear();
+    _monitor.forget();
     QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
     if (!withPortal)
         command.insert(command.size() - 1,
@@ -350,11 +344,10 @@ QString KdeDesktop::fieldText()
 
 QString KdeDesktop::fileChooserCalls()
 {
-    _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
-    return _calls;
+    return _monitor.calls();
 }
 
 bool KdeDesktop::portalAnsweredEveryCall()
 {
-    return answersEveryFileChooserCall(fileChooserCalls());
+    return _monitor.answeredEveryCall();
 }

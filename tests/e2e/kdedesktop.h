@@ -2,6 +2,7 @@
 
 #include "desktop.h"
 #include "desktopuser.h"
+#include "filechoosermonitor.h"
 
 #include <QList>
 #include <QPoint>
@@ -69,8 +70,7 @@ private:
     QProcess _sessionBus;
     QProcess _kwin;
     QProcess _input;
-    QProcess _monitor;
+    FileChooserMonitor _monitor;
     QString _kwinOutput;
-    QString _calls;
     int _queries = 0;
 };
