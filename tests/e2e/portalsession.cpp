@@ -19,31 +19,10 @@ bool startPortalSession(DialogKind kind, QProcessEnvironment &environment,
         qWarning("%s", qPrintable(failure));
         return false;
     }
-    // The program gives the portal a few seconds to answer before it takes Qt's dialog instead:
-    // the portal is up beforehand, as in a desktop session, so that a slow start on a busy
-    // machine does not decide which dialog shows.
-    if (!session->portalAnswers()) {
-        qWarning("The desktop portal did not answer.");
-        return false;
-    }
     environment.insert("DBUS_SESSION_BUS_ADDRESS", session->address());
     if (kind == DialogKind::Portal)
         environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
     return true;
-}
-
-bool PortalSession::portalAnswers()
-{
-    QProcess ask;
-    ask.start("dbus-send",
-              { "--bus=" + _address, "--print-reply", "--reply-timeout=" + QString::number(waitMs),
-                "--dest=org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                "org.freedesktop.DBus.Properties.Get", "string:org.freedesktop.portal.FileChooser",
-                "string:version" });
-    if (!ask.waitForFinished(2 * waitMs))
-        ask.kill();
-    ask.waitForFinished();
-    return ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0;
 }
 
 QString PortalSession::start(const QProcessEnvironment &environment)

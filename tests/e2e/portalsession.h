@@ -11,8 +11,8 @@
 #include <memory>
 
 // A session bus of its own on which the bus itself starts the desktop portal and its GTK back
-// end when first asked, as a desktop session does, with a monitor that records the program's
-// calls to the portal's FileChooser and the portal's answers.
+// end when the program first asks, as a desktop session does, with a monitor that records the
+// program's calls to the portal's FileChooser.
 class PortalSession
 {
 public:
@@ -27,8 +27,6 @@ public:
     const QString &address() const { return _address; }
     // What the monitor saw of the FileChooser calls so far, as dbus-monitor prints them.
     QString fileChooserCalls();
-    // Starts the portal, as the first call to it does, and says whether it answers.
-    bool portalAnswers();
 
 private:
     // Only GTK's back end, so that GNOME's, where it is installed, does not take its place.
@@ -38,8 +36,7 @@ private:
     FileChooserMonitor _monitor;
 };
 
-// For a program with a dialog of this kind: a portal session of its own, its portal answering,
-// with the environment pointed at it; none for Qt's own dialog. False, with a warning, where the
-// bus or the portal does not start.
+// For a program with a dialog of this kind: a portal session of its own, with the environment
+// pointed at it; none for Qt's own dialog. False, with a warning, where the bus does not start.
 bool startPortalSession(DialogKind kind, QProcessEnvironment &environment,
                         std::unique_ptr<PortalSession> &session);
