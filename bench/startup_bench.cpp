@@ -2,6 +2,8 @@
 // floor: time from exec to the first frame with the window's content drawn, and resident
 // memory once it shows; and the same on a GNOME desktop, whose platform theme would load GTK.
 // Prints medians and ratios; never fails on a slow machine.
+#include "sessionvariables.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/wait.h>
@@ -36,10 +38,9 @@ pid_t spawn(const std::vector<std::string> &command, const std::string &display,
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        for (const char *name : { "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY",
-                                  "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP" })
+        for (const char *name : sessionVariables)
             unsetenv(name);
+        setenv("DISPLAY", display.c_str(), 1);
         if (desktop)
             setenv("XDG_CURRENT_DESKTOP", desktop, 1);
         std::vector<char *> argv;

@@ -2,7 +2,6 @@
 
 #include "keysyms.h"
 #include "privatebus.h"
-#include "x11desktop.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -43,7 +42,6 @@ GnomeDesktop::~GnomeDesktop()
 {
     quit();
     QDBusConnection::disconnectFromBus(busName);
-    stopProcess(_monitor);
     stopProcess(_shell);
     stopProcess(_sessionBus);
     stopProcess(_systemBus);
@@ -166,14 +164,9 @@ QString GnomeDesktop::start()
     if (!remote("Start", {}))
         return QStringLiteral("mutter's remote desktop session did not start.");
 
-    _monitor.start(
-        "dbus-monitor",
-        { "--address", address, "type='method_call',interface='org.freedesktop.portal.FileChooser'",
-          "type='signal',interface='org.freedesktop.portal.Request',member='Response'" });
-    if (!_monitor.waitForStarted(waitMs) || !waitUntil([this] {
-            return fileChooserCalls().contains(QLatin1String("NameAcquired"));
-        }))
-        return QStringLiteral("dbus-monitor did not start listening.");
+    const QString monitoring = _monitor.start(address);
+    if (!monitoring.isEmpty())
+        return monitoring;
 
     // The shell ends its start in the overview, and takes no keys until then: leaving it
     // before it shows would see it come back over the program's window.
@@ -204,23 +197,18 @@ bool GnomeDesktop::remote(const QString &method, const QVariantList &arguments)
 
 bool GnomeDesktop::launch()
 {
-    _calls.clear();
-    _appErrors.clear();
+    _monitor.forget();
     QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
-    _app = std::make_unique<QProcess>();
-    _app->start(command.takeFirst(), command);
-    if (!_app->waitForStarted(waitMs))
+    if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
         return false;
     return waitUntil([this] { return window().focused && !appBar().isEmpty(); });
 }
 
 void GnomeDesktop::quit()
 {
-    if (!_app)
+    if (!program())
         return;
-    _app->kill();
-    _app->waitForFinished();
-    _app.reset();
+    killProgram();
     // The portal's dialog would outlive the program otherwise.
     waitUntil([this] { return dialogs().isEmpty(); }, 5000);
 }
@@ -270,6 +258,16 @@ QList<GnomeWindow> GnomeDesktop::dialogs()
             found.append(each);
     }
     return found;
+}
+
+bool GnomeDesktop::dialogShown()
+{
+    return !dialogs().isEmpty();
+}
+
+bool GnomeDesktop::dialogHasTheKeyboard()
+{
+    return dialogs().value(0).focused;
 }
 
 QImage GnomeDesktop::screenshot()
@@ -378,18 +376,10 @@ QString GnomeDesktop::fieldText(const QPoint &field)
 
 QString GnomeDesktop::fileChooserCalls()
 {
-    _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
-    return _calls;
+    return _monitor.calls();
 }
 
 bool GnomeDesktop::portalAnsweredEveryCall()
 {
-    return answersEveryFileChooserCall(fileChooserCalls());
-}
-
-QStringList GnomeDesktop::selectionsLogged()
-{
-    if (_app)
-        _appErrors += QString::fromUtf8(_app->readAllStandardError());
-    return selectionLines(_appErrors);
+    return _monitor.answeredEveryCall();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "desktop.h"
 #include "desktopuser.h"
+#include "filechoosermonitor.h"
 
 #include <QImage>
 #include <QList>
@@ -9,8 +11,6 @@
 #include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <memory>
 
 // One window as GNOME Shell lists it.
 struct GnomeWindow
@@ -26,19 +26,17 @@ struct GnomeWindow
 // and GNOME's back end, run as an unprivileged user since it refuses root. Keys and the pointer
 // go through mutter's remote desktop interface; the window list and pictures come from the
 // shell, run in its unsafe mode so that it answers the test.
-class GnomeDesktop
+class GnomeDesktop : public Desktop
 {
 public:
     GnomeDesktop();
-    ~GnomeDesktop();
-    GnomeDesktop(const GnomeDesktop &) = delete;
-    GnomeDesktop &operator=(const GnomeDesktop &) = delete;
+    ~GnomeDesktop() override;
 
     // Starts the desktop and leaves the overview; says why not where it does not start.
-    QString start();
+    QString start() override;
     // Starts the program on it, as the desktop's user, and waits for its window.
     bool launch();
-    void quit();
+    void quit() override;
 
     QList<GnomeWindow> windows();
     GnomeWindow window();
@@ -54,8 +52,10 @@ public:
 
     void clickAt(const QPoint &screenPoint);
     // X keysyms: "ctrl+l" style chords are pressed together.
-    void keys(const QStringList &chords);
-    void type(const QString &text);
+    void keys(const QStringList &chords) override;
+    void type(const QString &text) override;
+    bool dialogShown() override;
+    bool dialogHasTheKeyboard() override;
 
     // Copies the program's field out through the clipboard, as a person would; empty where
     // nothing came.
@@ -64,7 +64,6 @@ public:
     QString fileChooserCalls();
     // Whether the portal has sent its answer for every dialog the program asked it for.
     bool portalAnsweredEveryCall();
-    QStringList selectionsLogged();
     // A folder the desktop's user can read, for the files the dialog is to choose.
     QString filesFolder() const;
 
@@ -81,9 +80,6 @@ private:
     QProcess _systemBus;
     QProcess _sessionBus;
     QProcess _shell;
-    QProcess _monitor;
-    std::unique_ptr<QProcess> _app;
+    FileChooserMonitor _monitor;
     QString _remoteSession;
-    QString _calls;
-    QString _appErrors;
 };

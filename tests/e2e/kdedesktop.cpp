@@ -2,7 +2,6 @@
 
 #include "keysyms.h"
 #include "privatebus.h"
-#include "x11desktop.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -81,7 +80,6 @@ KdeDesktop::~KdeDesktop()
     QDBusConnection::disconnectFromBus(busName);
     _input.closeWriteChannel();
     stopProcess(_input);
-    stopProcess(_monitor);
     stopProcess(_kwin);
     stopProcess(_sessionBus);
 }
@@ -93,7 +91,7 @@ QString KdeDesktop::filesFolder() const
 
 qint64 KdeDesktop::appPid() const
 {
-    return _app ? _app->processId() : 0;
+    return program() ? program()->processId() : 0;
 }
 
 QStringList KdeDesktop::environment() const
@@ -194,39 +192,29 @@ QString KdeDesktop::start()
     if (greeting != QLatin1String("ok"))
         return QStringLiteral("KWin gives no fake input: %1.").arg(greeting);
 
-    _monitor.start(
-        "dbus-monitor",
-        { "--address", address, "type='method_call',interface='org.freedesktop.portal.FileChooser'",
-          "type='signal',interface='org.freedesktop.portal.Request',member='Response'" });
-    if (!_monitor.waitForStarted(waitMs) || !waitUntil([this] {
-            return fileChooserCalls().contains(QLatin1String("NameAcquired"));
-        }))
-        return QStringLiteral("dbus-monitor did not start listening.");
+    const QString monitoring = _monitor.start(address);
+    if (!monitoring.isEmpty())
+        return monitoring;
     return QString();
 }
 
 bool KdeDesktop::launch(bool withPortal)
 {
-    _calls.clear();
-    _appErrors.clear();
+    _monitor.forget();
     QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
     if (!withPortal)
         command.insert(command.size() - 1,
                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/none"));
-    _app = std::make_unique<QProcess>();
-    _app->start(command.takeFirst(), command);
-    if (!_app->waitForStarted(waitMs))
+    if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
         return false;
     return waitUntil([this] { return window().active; });
 }
 
 void KdeDesktop::quit()
 {
-    if (!_app)
+    if (!program())
         return;
-    _app->kill();
-    _app->waitForFinished();
-    _app.reset();
+    killProgram();
     // The portal's dialog would outlive the program otherwise.
     waitUntil([this] { return dialogs().isEmpty(); }, 5000);
 }
@@ -292,6 +280,16 @@ QList<KdeWindow> KdeDesktop::dialogs()
     return found;
 }
 
+bool KdeDesktop::dialogShown()
+{
+    return !dialogs().isEmpty();
+}
+
+bool KdeDesktop::dialogHasTheKeyboard()
+{
+    return dialogs().value(0).active;
+}
+
 bool KdeDesktop::send(const QString &command)
 {
     _input.write(command.toLatin1() + '\n');
@@ -346,18 +344,10 @@ QString KdeDesktop::fieldText()
 
 QString KdeDesktop::fileChooserCalls()
 {
-    _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
-    return _calls;
+    return _monitor.calls();
 }
 
 bool KdeDesktop::portalAnsweredEveryCall()
 {
-    return answersEveryFileChooserCall(fileChooserCalls());
-}
-
-QStringList KdeDesktop::selectionsLogged()
-{
-    if (_app)
-        _appErrors += QString::fromUtf8(_app->readAllStandardError());
-    return selectionLines(_appErrors);
+    return _monitor.answeredEveryCall();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "desktop.h"
 #include "desktopuser.h"
+#include "filechoosermonitor.h"
 
 #include <QList>
 #include <QPoint>
@@ -8,8 +10,6 @@
 #include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <memory>
 
 // One window as KWin has it.
 struct KdeWindow
@@ -26,20 +26,18 @@ struct KdeWindow
 // A virtual KWin on Wayland with a session bus of its own, its desktop portal and KDE's back end,
 // run as an unprivileged user: KWin offers its fake input to such clients only. Keys and the
 // pointer go through a helper speaking that protocol; the window list comes from a KWin script.
-class KdeDesktop
+class KdeDesktop : public Desktop
 {
 public:
     KdeDesktop();
-    ~KdeDesktop();
-    KdeDesktop(const KdeDesktop &) = delete;
-    KdeDesktop &operator=(const KdeDesktop &) = delete;
+    ~KdeDesktop() override;
 
     // Starts the desktop; says why not where it does not start.
-    QString start();
+    QString start() override;
     // Starts the program on it, as the desktop's user, and waits for its window to be active;
     // without the portal, the program finds no session bus and shows Qt's widget dialog.
     bool launch(bool withPortal);
-    void quit();
+    void quit() override;
     qint64 appPid() const;
 
     QList<KdeWindow> windows();
@@ -49,15 +47,16 @@ public:
 
     void clickAt(const QPoint &screenPoint);
     // "ctrl+o" style chords of key names and lower-case characters, pressed together.
-    void keys(const QStringList &chords);
-    void type(const QString &text);
+    void keys(const QStringList &chords) override;
+    void type(const QString &text) override;
+    bool dialogShown() override;
+    bool dialogHasTheKeyboard() override;
 
     // Copies the program's field out through the clipboard, as a person would.
     QString fieldText();
     QString fileChooserCalls();
     // Whether the portal has sent its answer for every dialog the program asked it for.
     bool portalAnsweredEveryCall();
-    QStringList selectionsLogged();
     QString filesFolder() const;
 
 private:
@@ -71,10 +70,7 @@ private:
     QProcess _sessionBus;
     QProcess _kwin;
     QProcess _input;
-    QProcess _monitor;
-    std::unique_ptr<QProcess> _app;
+    FileChooserMonitor _monitor;
     QString _kwinOutput;
-    QString _calls;
-    QString _appErrors;
     int _queries = 0;
 };

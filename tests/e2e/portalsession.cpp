@@ -1,12 +1,9 @@
 #include "portalsession.h"
 
-#include "x11desktop.h"
-
 #include <QFile>
 
 PortalSession::~PortalSession()
 {
-    stopProcess(_monitor);
     stopProcess(_bus);
 }
 
@@ -44,20 +41,10 @@ QString PortalSession::start(const QProcessEnvironment &environment)
         return QStringLiteral("The session bus did not give its address.");
     _address = QString::fromUtf8(_bus.readLine()).trimmed();
 
-    _monitor.setProcessEnvironment(environment);
-    _monitor.start("dbus-monitor",
-                   { "--address", _address,
-                     "type='method_call',interface='org.freedesktop.portal.FileChooser'" });
-    if (!_monitor.waitForStarted(waitMs))
-        return QStringLiteral("dbus-monitor did not start.");
-    // It prints its own NameAcquired once it listens.
-    if (!waitUntil([this] { return fileChooserCalls().contains(QLatin1String("NameAcquired")); }))
-        return QStringLiteral("dbus-monitor did not start listening.");
-    return QString();
+    return _monitor.start(_address);
 }
 
 QString PortalSession::fileChooserCalls()
 {
-    _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
-    return _calls;
+    return _monitor.calls();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "x11desktop.h"
+#include "e2eharness.h"
+#include "filechoosermonitor.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -31,9 +32,8 @@ private:
     // Only GTK's back end, so that GNOME's, where it is installed, does not take its place.
     QTemporaryDir _portals;
     QProcess _bus;
-    QProcess _monitor;
     QString _address;
-    QString _calls;
+    FileChooserMonitor _monitor;
 };
 
 // For a program with a dialog of this kind: a portal session of its own, with the environment

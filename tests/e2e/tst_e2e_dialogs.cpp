@@ -1,3 +1,4 @@
+#include "desktopsuite.h"
 #include "portalsession.h"
 #include "x11desktop.h"
 
@@ -6,9 +7,14 @@
 
 // Every open dialog the program can show on X11 behaves as a native program's: attached to the
 // window and in front of it while the window waits, titled, and giving back exact paths.
-class TestDialogsEndToEnd : public QObject
+class TestDialogsEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestDialogsEndToEnd()
+        : DesktopSuite(_desktop)
+    { }
 
 private:
     X11Desktop _desktop;
@@ -38,14 +44,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
-    void cleanup() { _desktop.quit(); }
-
     void attachedInFrontAndTitled_data()
     {
         QTest::addColumn<DialogKind>("kind");

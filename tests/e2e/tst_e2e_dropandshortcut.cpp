@@ -1,36 +1,35 @@
+#include "desktopsuite.h"
 #include "x11desktop.h"
 
 #include <QFile>
 #include <QTest>
 
 // Files dragged in from another program, and the platform's Open shortcut.
-class TestDropAndShortcutEndToEnd : public QObject
+class TestDropAndShortcutEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestDropAndShortcutEndToEnd()
+        : DesktopSuite(_desktop)
+    { }
 
 private:
     X11Desktop _desktop;
 
-    QPoint bodyCentre()
+    // Where the files are dropped: low in the window's body, clear of the field and button.
+    QPoint belowTheField()
     {
         const Picture picture = _desktop.drawnPicture();
         return QPoint(picture.image.width() / 2, picture.image.height() - 40);
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
-    void cleanup() { _desktop.quit(); }
-
     void takesDroppedSpreadsheetsAndRefusesOtherFiles()
     {
         QTemporaryDir folder = spreadsheetFolder({ "a.xlsx", "B.CSV", "notes.txt" });
         QVERIFY(_desktop.launch(DialogKind::Qt));
-        const QPoint target = bodyCentre();
+        const QPoint target = belowTheField();
 
         QCOMPARE(
             _desktop.dragFiles({ folder.filePath("a.xlsx"), folder.filePath("notes.txt") }, target),

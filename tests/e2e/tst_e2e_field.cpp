@@ -1,3 +1,4 @@
+#include "desktopsuite.h"
 #include "x11desktop.h"
 
 #include <QTest>
@@ -29,9 +30,14 @@ QRect changedBlock(const QImage &before, const QImage &after)
 } // namespace
 
 // The field in a real X window: the primary selection, multi-clicks and the edit menu.
-class TestFieldEndToEnd : public QObject
+class TestFieldEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestFieldEndToEnd()
+        : DesktopSuite(_desktop)
+    { }
 
 private:
     X11Desktop _desktop;
@@ -86,12 +92,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
     void init()
     {
         QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
@@ -99,8 +99,6 @@ private slots:
         clickIn(100);
         _desktop.type(QStringLiteral("een twee drie"));
     }
-
-    void cleanup() { _desktop.quit(); }
 
     void selectsByClicking_data()
     {
@@ -147,10 +145,7 @@ private slots:
     void ctrlKCutsToTheEndOfTheLine()
     {
         _desktop.keys({ "Home", "Right", "Right", "ctrl+k" });
-        QVERIFY2(waitUntil([&] {
-                     return _desktop.tool("xclip", { "-o", "-selection", "clipboard" })
-                         == QLatin1String("n twee drie");
-                 }),
+        QVERIFY2(waitUntil([&] { return _desktop.clipboard() == QLatin1String("n twee drie"); }),
                  "Ctrl+K should cut from the cursor to the end, as in Qt's line edit.");
         QCOMPARE(_desktop.fieldText(), QStringLiteral("ee"));
     }

@@ -1,3 +1,4 @@
+#include "desktopsuite.h"
 #include "x11desktop.h"
 
 #include <QTest>
@@ -14,15 +15,18 @@ bool isAccent(const QColor &c)
 } // namespace
 
 // The field's last details as QLineEdit has them, by mouse and keyboard in a real X window.
-class TestFieldEditEndToEnd : public QObject
+class TestFieldEditEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestFieldEditEndToEnd()
+        : DesktopSuite(_desktop)
+    { }
 
 private:
     X11Desktop _desktop;
     Picture _picture;
-
-    QString clipboard() { return _desktop.tool("xclip", { "-o", "-selection", "clipboard" }); }
 
     // Whether the field's text line shows the accent colour of a selection.
     bool showsASelection()
@@ -58,19 +62,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
     void init()
     {
         QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
         _picture = _desktop.drawnPicture();
     }
-
-    void cleanup() { _desktop.quit(); }
 
     void selectionGoesWithTheFocusAndComesWholeWithTab()
     {
@@ -134,7 +130,7 @@ private slots:
     {
         _desktop.typeIntoField(QStringLiteral("een twee"));
         _desktop.keys({ "Left", "ctrl+u" });
-        QVERIFY2(waitUntil([this] { return clipboard() == QLatin1String("een twee"); }),
+        QVERIFY2(waitUntil([this] { return _desktop.clipboard() == QLatin1String("een twee"); }),
                  "Ctrl+U should cut the whole line to the clipboard, as QLineEdit does on X11.");
         _desktop.type(QStringLiteral("x"));
         QCOMPARE(_desktop.fieldText(), QStringLiteral("x"));

@@ -1,5 +1,5 @@
+#include "desktopsuite.h"
 #include "gnomedesktop.h"
-#include "x11desktop.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -7,23 +7,20 @@
 
 // GNOME on Wayland: the program is a Wayland client of its own, GNOME's own dialog comes through
 // the desktop portal attached to its window, one at a time, and what it chooses arrives exact.
-class TestGnomeEndToEnd : public QObject
+class TestGnomeEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestGnomeEndToEnd()
+        : DesktopSuite(_desktop,
+                       QStringLiteral("GNOME Shell cannot run here, its tests are skipped: "))
+    { }
 
 private:
     GnomeDesktop _desktop;
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        if (!failure.isEmpty())
-            QSKIP(qPrintable("GNOME Shell cannot run here, its tests are skipped: " + failure));
-    }
-
-    void cleanup() { _desktop.quit(); }
-
     void gnomeDialogAttachedOnceEscapedAndExact()
     {
         const QString name = QStringLiteral("pakbon één.xlsx");
@@ -86,9 +83,7 @@ private slots:
                  "Once closed, Ctrl+O should open the dialog again.");
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).focused; }),
                  "The dialog should have the keyboard.");
-        _desktop.keys({ "ctrl+l" });
-        _desktop.type(path);
-        _desktop.keys({ "Return" });
+        _desktop.typePath(DialogKind::Gtk, path);
         // GNOME 48's dialog first shows the typed file chosen in its folder, then opens it.
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty() || _desktop.canOpen(); }),
                  "Return on a typed file should choose it.");

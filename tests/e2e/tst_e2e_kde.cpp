@@ -1,5 +1,5 @@
+#include "desktopsuite.h"
 #include "kdedesktop.h"
-#include "x11desktop.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,23 +8,19 @@
 // KDE Plasma's KWin on Wayland: the program is a Wayland client of its own, KDE's own dialog
 // comes through the desktop portal attached to its window, one at a time, and what it chooses
 // arrives exact.
-class TestKdeEndToEnd : public QObject
+class TestKdeEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestKdeEndToEnd()
+        : DesktopSuite(_desktop, QStringLiteral("KWin cannot run here, its tests are skipped: "))
+    { }
 
 private:
     KdeDesktop _desktop;
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        if (!failure.isEmpty())
-            QSKIP(qPrintable("KWin cannot run here, its tests are skipped: " + failure));
-    }
-
-    void cleanup() { _desktop.quit(); }
-
     void dialogAttachedOnceEscapedAndExact_data()
     {
         QTest::addColumn<bool>("portal");

@@ -1,3 +1,4 @@
+#include "desktopsuite.h"
 #include "x11desktop.h"
 
 #include <QRegularExpression>
@@ -19,22 +20,19 @@ bool isRawHidden(QChar c)
 } // namespace
 
 // Files whose names try to steer the terminal, forge log lines or hide their extension.
-class TestNamesEndToEnd : public QObject
+class TestNamesEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestNamesEndToEnd()
+        : DesktopSuite(_desktop)
+    { }
 
 private:
     X11Desktop _desktop;
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
-    void cleanup() { _desktop.quit(); }
-
     void craftedNamesLogOneVisibleLineAndStayExactInTheField_data() { addDialogRows(); }
 
     void craftedNamesLogOneVisibleLineAndStayExactInTheField()

@@ -1,4 +1,4 @@
-#include "x11desktop.h"
+#include "e2eharness.h"
 
 #include <QDir>
 #include <QFile>

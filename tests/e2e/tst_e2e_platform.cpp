@@ -1,3 +1,4 @@
+#include "desktopsuite.h"
 #include "x11desktop.h"
 
 #include <QDir>
@@ -7,9 +8,14 @@
 
 // How the program meets the desktop: which platform it starts on, what it says when there is
 // none, and how taskbars know its window.
-class TestPlatformEndToEnd : public QObject
+class TestPlatformEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestPlatformEndToEnd()
+        : DesktopSuite(_desktop)
+    { }
 
 private:
     X11Desktop _desktop;
@@ -23,14 +29,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
-    void cleanup() { _desktop.quit(); }
-
     void startsOnX11WhereWaylandIsUnavailable()
     {
         QVERIFY2(_desktop.launch(

@@ -1,25 +1,23 @@
+#include "desktopsuite.h"
 #include "x11desktop.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
 // Choosing through the real dialogs, and the window's look whatever the environment says.
-class TestSelectionEndToEnd : public QObject
+class TestSelectionEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestSelectionEndToEnd()
+        : DesktopSuite(_desktop)
+    { }
 
 private:
     X11Desktop _desktop;
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
-    void cleanup() { _desktop.quit(); }
-
     void looksRightWhateverTheEnvironmentAndArguments()
     {
         QVERIFY2(_desktop.launch(DialogKind::Qt, { "-reverse", "-style", "Fusion", "datei.xlsx" },

@@ -1,3 +1,4 @@
+#include "desktopsuite.h"
 #include "portalsession.h"
 #include "waylanddesktop.h"
 
@@ -5,22 +6,19 @@
 
 // On a Wayland session the program runs as a Wayland client, and its open dialogs are attached
 // to its window (same connection for Qt's, xdg-foreign for the portal's), titled and exact.
-class TestWaylandEndToEnd : public QObject
+class TestWaylandEndToEnd : public DesktopSuite
 {
     Q_OBJECT
+
+public:
+    TestWaylandEndToEnd()
+        : DesktopSuite(_desktop)
+    { }
 
 private:
     WaylandDesktop _desktop;
 
 private slots:
-    void initTestCase()
-    {
-        const QString failure = _desktop.start();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
-    void cleanup() { _desktop.quit(); }
-
     void dialogAttachedTitledAndExact_data()
     {
         QTest::addColumn<DialogKind>("kind");

@@ -113,13 +113,9 @@ QString WaylandDesktop::start()
         }))
         return QStringLiteral("wayvnc did not listen.");
 
-    // RFB 3.8 with no security, shared; the server's greeting and init are read and dropped.
-    auto read = [this](qint64 size) {
-        QByteArray data;
-        while (data.size() < size && (_rfb.bytesAvailable() > 0 || _rfb.waitForReadyRead(waitMs)))
-            data += _rfb.read(size - data.size());
-        return data;
-    };
+    // RFB 3.8 with no security, shared; the server's greeting and init are read and dropped but
+    // for its pixel size.
+    const auto read = [this](qint64 size) { return readRfb(size); };
     if (!read(12).startsWith("RFB "))
         return QStringLiteral("wayvnc did not greet.");
     _rfb.write("RFB 003.008\n");
@@ -136,23 +132,75 @@ QString WaylandDesktop::start()
     quint32 length = 0;
     nameLength >> length;
     read(length);
+    if (init.size() != 24)
+        return QStringLiteral("wayvnc sent no screen.");
+    _bytesPerPixel = quint8(init.at(4)) / 8;
+    // Pictures in raw pixels only, whose size the harness can tell.
+    QByteArray encodings;
+    QDataStream out(&encodings, QIODevice::WriteOnly);
+    out << quint8(2) << quint8(0) << quint16(1) << qint32(0);
+    _rfb.write(encodings);
     _rfb.flush();
-    return init.size() == 24 ? QString() : QStringLiteral("wayvnc sent no screen.");
+    return QString();
+}
+
+QByteArray WaylandDesktop::readRfb(qint64 size)
+{
+    QByteArray data;
+    while (data.size() < size && (_rfb.bytesAvailable() > 0 || _rfb.waitForReadyRead(waitMs)))
+        data += _rfb.read(size - data.size());
+    return data;
+}
+
+bool WaylandDesktop::vncHasTakenAllSent()
+{
+    // wayvnc handles a client's messages in order: its answer to a picture of one pixel, asked
+    // for after the input, comes once it has passed the input on.
+    QByteArray request;
+    QDataStream out(&request, QIODevice::WriteOnly);
+    out << quint8(3) << quint8(0) << quint16(0) << quint16(0) << quint16(1) << quint16(1);
+    _rfb.write(request);
+    _rfb.flush();
+    // Until the picture: the bell and the clipboard it may send before are read past.
+    for (;;) {
+        const QByteArray type = readRfb(1);
+        if (type.isEmpty())
+            return false;
+        if (type.at(0) == 2)
+            continue;
+        if (type.at(0) == 3) {
+            QDataStream length(readRfb(7).mid(3));
+            quint32 size = 0;
+            length >> size;
+            readRfb(size);
+            continue;
+        }
+        if (type.at(0) != 0)
+            return false;
+        QDataStream header(readRfb(3).mid(1));
+        quint16 rectangles = 0;
+        header >> rectangles;
+        for (quint16 i = 0; i < rectangles; ++i) {
+            QDataStream rectangle(readRfb(12));
+            quint16 x = 0, y = 0, width = 0, height = 0;
+            qint32 encoding = -1;
+            rectangle >> x >> y >> width >> height >> encoding;
+            if (encoding != 0)
+                return false;
+            const qint64 bytes = qint64(width) * height * _bytesPerPixel;
+            if (readRfb(bytes).size() != bytes)
+                return false;
+        }
+        return true;
+    }
 }
 
 QProcessEnvironment WaylandDesktop::clientEnvironment() const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name :
-         { "DISPLAY", "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP",
-           "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_SOCKET" })
-        environment.remove(name);
+    QProcessEnvironment environment = environmentWithoutSession();
     environment.insert("WAYLAND_DISPLAY", _waylandSocket);
     environment.insert("XDG_RUNTIME_DIR", _runtime.path());
     environment.insert("HOME", _home.path());
-    environment.insert("LANG", "C.UTF-8");
-    environment.insert("GSETTINGS_BACKEND", "memory");
-    environment.insert("NO_AT_BRIDGE", "1");
     return environment;
 }
 
@@ -162,22 +210,14 @@ bool WaylandDesktop::launch(DialogKind kind)
     environment.insert("XDG_CURRENT_DESKTOP", kind == DialogKind::Gtk ? "GNOME" : "sway");
     if (!startPortalSession(kind, environment, _portal))
         return false;
-    _appErrors.clear();
-    _app = std::make_unique<QProcess>();
-    _app->setProcessEnvironment(environment);
-    _app->start(QStringLiteral(BRENVO_PAKBON_BINARY), QStringList());
-    if (!_app->waitForStarted(waitMs))
+    if (!startProgram(QStringLiteral(BRENVO_PAKBON_BINARY), {}, environment))
         return false;
     return waitUntil([this] { return window().pid != 0 && buttonCentre() != QPoint(); });
 }
 
 void WaylandDesktop::quit()
 {
-    if (_app) {
-        _app->kill();
-        _app->waitForFinished();
-        _app.reset();
-    }
+    killProgram();
     _portal.reset();
 }
 
@@ -204,7 +244,7 @@ WaylandView WaylandDesktop::window()
 {
     const QList<WaylandView> all = views();
     for (const WaylandView &view : all) {
-        if (_app && view.pid == _app->processId() && view.title != dialogTitle)
+        if (program() && view.pid == program()->processId() && view.title != dialogTitle)
             return view;
     }
     return {};
@@ -237,13 +277,10 @@ QImage WaylandDesktop::screenshot(const QRect &area)
     return QImage::fromData(process.readAllStandardOutput(), "PNG");
 }
 
-void WaylandDesktop::pointer(const QPoint &point, quint8 buttons)
+void WaylandDesktop::movePointer(const QPoint &screenPoint)
 {
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << quint8(5) << buttons << quint16(point.x()) << quint16(point.y());
-    _rfb.write(message);
-    _rfb.flush();
+    sway({ "seat", "seat0", "cursor", "set", QString::number(screenPoint.x()),
+           QString::number(screenPoint.y()) });
 }
 
 void WaylandDesktop::key(quint32 keysym, bool down)
@@ -253,21 +290,21 @@ void WaylandDesktop::key(quint32 keysym, bool down)
     out << quint8(4) << quint8(down ? 1 : 0) << quint16(0) << keysym;
     _rfb.write(message);
     _rfb.flush();
-    // A typing pace, as xdotool keeps on X11, not a wait for the program: the virtual keyboard
-    // answers nothing that could be waited for.
+    // The virtual keyboard answers nothing; wayvnc does, once it has passed the key on.
+    if (!vncHasTakenAllSent())
+        qWarning("wayvnc did not answer after a key");
+    // Then a typing pace, as xdotool keeps on X11: GTK's location field completes a name while
+    // it is typed and, typed faster, loses letters.
     QTest::qWait(30);
 }
 
 void WaylandDesktop::clickAt(const QPoint &screenPoint)
 {
-    // A hand's pace, not a wait for the program: the virtual pointer answers nothing, and in
-    // trials a press sent right with the move that brought the pointer there went missing.
-    pointer(screenPoint, 0);
-    QTest::qWait(100);
-    pointer(screenPoint, 1);
-    QTest::qWait(60);
-    pointer(screenPoint, 0);
-    QTest::qWait(100);
+    // Through sway's own seat, which answers each step once it has taken it: the pointer is
+    // where the press is to go before the press is sent.
+    movePointer(screenPoint);
+    sway({ "seat", "seat0", "cursor", "press", "button1" });
+    sway({ "seat", "seat0", "cursor", "release", "button1" });
 }
 
 void WaylandDesktop::keys(const QStringList &chords)
@@ -301,8 +338,8 @@ QPoint WaylandDesktop::buttonCentre()
     if (surface.isEmpty())
         return {};
     // The compositor draws the pointer into the picture: out of the window's content with it,
-    // and a picture taken before it has moved is told by the next one.
-    pointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)), 0);
+    // and a picture taken before it is drawn away is told by the next one.
+    movePointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)));
     QPoint button = buttonInPicture();
     QPoint previous;
     waitUntil([&] {
@@ -312,14 +349,22 @@ QPoint WaylandDesktop::buttonCentre()
     return button == previous ? button : QPoint();
 }
 
+bool WaylandDesktop::dialogShown()
+{
+    return !dialogs().isEmpty();
+}
+
+bool WaylandDesktop::dialogHasTheKeyboard()
+{
+    const QList<WaylandView> shown = dialogs();
+    return !shown.isEmpty() && shown.constFirst().focused;
+}
+
 bool WaylandDesktop::openDialog()
 {
     const QPoint button = buttonCentre();
     clickAt(button);
-    return waitUntil([this] {
-        const QList<WaylandView> shown = dialogs();
-        return !shown.isEmpty() && shown.constFirst().focused;
-    });
+    return waitUntil([this] { return dialogHasTheKeyboard(); });
 }
 
 bool WaylandDesktop::waitForDialogToClose()
@@ -329,40 +374,4 @@ bool WaylandDesktop::waitForDialogToClose()
     saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
                      QTest::currentDataTag() + QStringLiteral(" still open on Wayland"));
     return false;
-}
-
-void WaylandDesktop::enterPath(DialogKind kind, const QString &path)
-{
-    waitUntil([this] {
-        const QList<WaylandView> shown = dialogs();
-        return !shown.isEmpty() && shown.constFirst().focused;
-    });
-    if (kind != DialogKind::Qt) {
-        keys({ "ctrl+l", "ctrl+a" });
-        type(path);
-        keys({ "Delete" }); // GTK completes names inline; the completion must not stay
-    } else {
-        keys({ "ctrl+a" });
-        type(path);
-    }
-    // Return in the field typed into takes what it holds, completion list shown or not; the
-    // Open button's mnemonic would go to that list, and GNOME's header bar has none.
-    keys({ "Return" });
-    // GTK takes a typed file only once its location field has read the folder, and lets
-    // Return pass until then: again, until the dialog has taken it and gone.
-    if (kind != DialogKind::Qt) {
-        waitUntil([this] {
-            if (dialogs().isEmpty())
-                return true;
-            keys({ "Return" });
-            return false;
-        });
-    }
-}
-
-QStringList WaylandDesktop::selectionsLogged()
-{
-    if (_app)
-        _appErrors += QString::fromUtf8(_app->readAllStandardError());
-    return selectionLines(_appErrors);
 }

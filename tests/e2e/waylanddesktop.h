@@ -1,6 +1,6 @@
 #pragma once
 
-#include "x11desktop.h"
+#include "desktop.h"
 
 #include <QImage>
 #include <QLocalSocket>
@@ -26,21 +26,19 @@ struct WaylandView
 };
 
 // A headless sway, started as an unprivileged user since sway refuses root, with wayvnc giving
-// it a keyboard and a pointer that the harness works through the VNC protocol; the program
-// started on it with no X display.
-class WaylandDesktop
+// it a keyboard, which the harness works through the VNC protocol, and a pointer, which sway's
+// own seat commands move and press; the program started on it with no X display.
+class WaylandDesktop : public Desktop
 {
 public:
     WaylandDesktop();
-    ~WaylandDesktop();
-    WaylandDesktop(const WaylandDesktop &) = delete;
-    WaylandDesktop &operator=(const WaylandDesktop &) = delete;
+    ~WaylandDesktop() override;
 
-    QString start();
+    QString start() override;
 
     // Starts the program as X11Desktop::launch does, on sway, and waits for its window.
     bool launch(DialogKind kind);
-    void quit();
+    void quit() override;
     PortalSession *portal() const { return _portal.get(); }
 
     QList<WaylandView> views();
@@ -52,24 +50,27 @@ public:
 
     void clickAt(const QPoint &screenPoint);
     // X keysyms: "ctrl+l" style chords are pressed together.
-    void keys(const QStringList &chords);
-    void type(const QString &text);
+    void keys(const QStringList &chords) override;
+    void type(const QString &text) override;
+    bool dialogShown() override;
+    bool dialogHasTheKeyboard() override;
 
     // Where the button stands on the screen, from a picture that two in a row agree on.
     QPoint buttonCentre();
     // Presses the button and waits for the dialog to come up with keyboard focus.
     bool openDialog();
     bool waitForDialogToClose();
-    // Types a path into the dialog's location field and confirms it there, until the dialog
-    // takes it.
-    void enterPath(DialogKind kind, const QString &path);
-    QStringList selectionsLogged();
 
 private:
     // Where the button stands in one picture of the window; none where it is not drawn.
     QPoint buttonInPicture();
+    QByteArray readRfb(qint64 size);
+    // Asks wayvnc for a picture and reads up to its answer; false where it sends none or one the
+    // harness cannot read.
+    bool vncHasTakenAllSent();
     void key(quint32 keysym, bool down);
-    void pointer(const QPoint &point, quint8 buttons);
+    // The seat's pointer, moved by sway itself, which answers once it is there.
+    void movePointer(const QPoint &screenPoint);
     QProcessEnvironment clientEnvironment() const;
 
     QTemporaryDir _swayRuntime;
@@ -78,9 +79,8 @@ private:
     QProcess _sway;
     QProcess _vnc;
     QLocalSocket _rfb;
+    int _bytesPerPixel = 4;
     QString _waylandSocket;
     QString _swaySocket;
-    std::unique_ptr<QProcess> _app;
     std::unique_ptr<PortalSession> _portal;
-    QString _appErrors;
 };

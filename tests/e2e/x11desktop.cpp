@@ -62,113 +62,6 @@ int selectedRows(const QImage &image)
 
 } // namespace
 
-QString logLine(const QStringList &paths)
-{
-    QStringList forms;
-    for (const QString &path : paths)
-        forms.append(QStringLiteral("File: '%1'").arg(path));
-    return QLatin1Char('[') + forms.join(QLatin1String(", ")) + QLatin1Char(']');
-}
-
-bool isBackground(const QColor &c)
-{
-    return c.red() > 240 && c.green() > 240 && c.blue() > 240;
-}
-
-void stopProcess(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished();
-}
-
-void addDialogRows()
-{
-    QTest::addColumn<DialogKind>("kind");
-    QTest::newRow("GTK dialog (GNOME)") << DialogKind::Gtk;
-    QTest::newRow("Qt's own dialog") << DialogKind::Qt;
-}
-
-QTemporaryDir spreadsheetFolder(const QStringList &names)
-{
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/brenvo e2e-XXXXXX"));
-    for (const QString &name : names) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::WriteOnly))
-            qWarning("cannot make %s", qPrintable(file.fileName()));
-    }
-    return folder;
-}
-
-Picture Picture::of(const QImage &image)
-{
-    Picture picture { image, 0, QRect() };
-    const int x = image.width() - 4;
-    while (picture.appBarBottom < image.height()
-           && image.pixelColor(x, picture.appBarBottom) == blue500)
-        ++picture.appBarBottom;
-    for (int y = picture.appBarBottom + 4; y < image.height(); ++y) {
-        for (int col = 0; col < image.width(); ++col) {
-            if (!isBackground(image.pixelColor(col, y)))
-                picture.content |= QRect(col, y, 1, 1);
-        }
-    }
-    return picture;
-}
-
-QPoint Picture::bodyCentre() const
-{
-    return QPoint(image.width() / 2, (appBarBottom + image.height()) / 2);
-}
-
-int Picture::firstBlueColumnInBody(int from) const
-{
-    for (int col = qMax(from, content.left()); col <= content.right(); ++col) {
-        for (int y = content.top(); y <= content.bottom(); ++y) {
-            const QColor c = image.pixelColor(col, y);
-            if (c.blue() - c.red() > 100 && c.blue() > 200)
-                return col;
-        }
-    }
-    return -1;
-}
-
-QPoint Picture::fieldCentre() const
-{
-    return QPoint(content.left() + 100, content.center().y());
-}
-
-QPoint Picture::buttonCentre() const
-{
-    const int column = firstBlueColumnInBody(content.left() + 201);
-    return column < 0 ? QPoint() : QPoint(column + 10, content.center().y());
-}
-
-QStringList selectionLines(const QString &errors)
-{
-    QStringList lines;
-    for (const QString &line : errors.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("[File: ")))
-            lines.append(line);
-    }
-    return lines;
-}
-
-bool answersEveryFileChooserCall(const QString &monitored)
-{
-    return monitored.count(QLatin1String("member=Response"))
-        == monitored.count(QLatin1String("member=OpenFile"));
-}
-
-void saveForTheRecord(const QImage &image, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(BRENVO_E2E_OUTPUT_DIR));
-    image.save(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/%1.png").arg(name));
-}
-
 X11Desktop::X11Desktop() = default;
 
 X11Desktop::~X11Desktop()
@@ -187,15 +80,8 @@ QString X11Desktop::start()
         return QStringLiteral("Xvfb did not name its display.");
     const QString display = QLatin1Char(':') + QString::fromLatin1(_xvfb.readLine()).trimmed();
 
-    _x11 = QProcessEnvironment::systemEnvironment();
-    for (const char *name :
-         { "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP",
-           "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS" })
-        _x11.remove(name);
+    _x11 = environmentWithoutSession();
     _x11.insert("DISPLAY", display);
-    _x11.insert("LANG", "C.UTF-8");
-    _x11.insert("GSETTINGS_BACKEND", "memory");
-    _x11.insert("NO_AT_BRIDGE", "1");
 
     _home = std::make_unique<QTemporaryDir>();
     if (!_home->isValid())
@@ -235,15 +121,12 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
     if (!startPortalSession(kind, environment, _portal))
         return false;
 
-    _appErrors.clear();
-    _app = std::make_unique<QProcess>();
-    _app->setProcessEnvironment(environment);
-    _app->start(QStringLiteral(BRENVO_PAKBON_BINARY), arguments);
     // The window as first found: asked again a moment later, the list can be empty.
-    if (!_app->waitForStarted(waitMs) || !waitUntil([this] {
-            _window = appWindows().value(0);
-            return !_window.isEmpty();
-        }))
+    if (!startProgram(QStringLiteral(BRENVO_PAKBON_BINARY), arguments, environment)
+        || !waitUntil([this] {
+               _window = appWindows().value(0);
+               return !_window.isEmpty();
+           }))
         return false;
     if (!focus(_window))
         return false;
@@ -255,11 +138,7 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
 
 void X11Desktop::quit()
 {
-    if (!_app)
-        return;
-    _app->kill();
-    _app->waitForFinished();
-    _app.reset();
+    killProgram();
     _portal.reset();
 }
 
@@ -346,7 +225,7 @@ void X11Desktop::offer(const QString &selection, const QString &text)
 QStringList X11Desktop::appWindows()
 {
     return tool("xdotool",
-                { "search", "--onlyvisible", "--pid", QString::number(_app->processId()) })
+                { "search", "--onlyvisible", "--pid", QString::number(program()->processId()) })
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -364,15 +243,14 @@ QStringList X11Desktop::dialogWindows()
     return windows;
 }
 
-QString X11Desktop::errors()
+bool X11Desktop::dialogShown()
 {
-    _appErrors += QString::fromUtf8(_app->readAllStandardError());
-    return _appErrors;
+    return dialogWindows().contains(_dialog);
 }
 
-QStringList X11Desktop::selectionsLogged()
+bool X11Desktop::dialogHasTheKeyboard()
 {
-    return selectionLines(errors());
+    return tool("xdotool", { "getwindowfocus" }) == _dialog;
 }
 
 QImage X11Desktop::screenshot(const QString &window)
@@ -434,35 +312,6 @@ bool X11Desktop::waitForDialogToClose()
         return true;
     saveForTheRecord(screenshot("root"), QTest::currentDataTag() + QStringLiteral(" still open"));
     return false;
-}
-
-void X11Desktop::typePath(DialogKind kind, const QString &path)
-{
-    if (kind != DialogKind::Qt) {
-        keys({ "ctrl+l" });
-        type(path);
-        keys({ "Delete" }); // GTK completes names inline; the completion must not stay
-    } else {
-        type(path);
-    }
-    // Return in the field typed into takes what it holds, completion list shown or not; the
-    // Open button's mnemonic would go to that list, and GNOME's header bar has none.
-    keys({ "Return" });
-}
-
-void X11Desktop::enterPath(DialogKind kind, const QString &path)
-{
-    typePath(kind, path);
-    // GTK takes a typed file only once its location field has read the folder, and lets
-    // Return pass until then: again, until the dialog has taken it and gone.
-    if (kind != DialogKind::Qt) {
-        waitUntil([&] {
-            if (!dialogWindows().contains(_dialog))
-                return true;
-            keys({ "Return" });
-            return false;
-        });
-    }
 }
 
 bool X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder, int offered)

@@ -1,0 +1,41 @@
+#include "filechoosermonitor.h"
+
+#include "e2eharness.h"
+
+FileChooserMonitor::~FileChooserMonitor()
+{
+    stopProcess(_monitor);
+}
+
+QString FileChooserMonitor::start(const QString &address)
+{
+    _monitor.start(
+        "dbus-monitor",
+        { "--address", address, "type='method_call',interface='org.freedesktop.portal.FileChooser'",
+          "type='signal',interface='org.freedesktop.portal.Request',member='Response'" });
+    if (!_monitor.waitForStarted(waitMs))
+        return QStringLiteral("dbus-monitor did not start.");
+    // It prints its own NameAcquired once it listens.
+    if (!waitUntil([this] { return calls().contains(QLatin1String("NameAcquired")); }))
+        return QStringLiteral("dbus-monitor did not start listening.");
+    return QString();
+}
+
+QString FileChooserMonitor::calls()
+{
+    _calls += QString::fromUtf8(_monitor.readAllStandardOutput());
+    return _calls;
+}
+
+bool FileChooserMonitor::answeredEveryCall()
+{
+    const QString monitored = calls();
+    return monitored.count(QLatin1String("member=Response"))
+        == monitored.count(QLatin1String("member=OpenFile"));
+}
+
+void FileChooserMonitor::forget()
+{
+    calls();
+    _calls.clear();
+}

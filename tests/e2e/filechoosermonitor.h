@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// dbus-monitor on a desktop's session bus, recording the program's calls to the portal's
+// FileChooser and the portal's answers to them.
+class FileChooserMonitor
+{
+public:
+    FileChooserMonitor() = default;
+    ~FileChooserMonitor();
+    FileChooserMonitor(const FileChooserMonitor &) = delete;
+    FileChooserMonitor &operator=(const FileChooserMonitor &) = delete;
+
+    // Starts listening on the bus at this address; says why not where it does not.
+    QString start(const QString &address);
+    // What it saw so far, as dbus-monitor prints it.
+    QString calls();
+    // Whether the portal has sent its answer to every call so far.
+    bool answeredEveryCall();
+    // Forgets what it saw so far, for a program started anew.
+    void forget();
+
+private:
+    QProcess _monitor;
+    QString _calls;
+};
