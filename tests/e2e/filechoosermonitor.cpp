@@ -27,6 +27,13 @@ QString FileChooserMonitor::calls()
     return _calls;
 }
 
+QString FileChooserMonitor::callsOnceAsked()
+{
+    // Whether or not it comes, the caller's assertions say what is missing.
+    waitUntil([this] { return calls().contains(QLatin1String("member=OpenFile")); });
+    return calls();
+}
+
 bool FileChooserMonitor::answeredEveryCall()
 {
     const QString monitored = calls();

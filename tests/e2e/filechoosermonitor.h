@@ -17,6 +17,9 @@ public:
     QString start(const QString &address);
     // What it saw so far, as dbus-monitor prints it.
     QString calls();
+    // What it saw, once it has seen the program ask for a dialog: dbus-monitor prints in its own
+    // time, so on a busy machine the call can still be on its way when the dialog shows.
+    QString callsOnceAsked();
     // Whether the portal has sent its answer to every call so far.
     bool answeredEveryCall();
     // Forgets what it saw so far, for a program started anew.

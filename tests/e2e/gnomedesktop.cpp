@@ -376,7 +376,7 @@ QString GnomeDesktop::fieldText(const QPoint &field)
 
 QString GnomeDesktop::fileChooserCalls()
 {
-    return _monitor.calls();
+    return _monitor.callsOnceAsked();
 }
 
 bool GnomeDesktop::portalAnsweredEveryCall()

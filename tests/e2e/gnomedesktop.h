@@ -60,7 +60,7 @@ public:
     // Copies the program's field out through the clipboard, as a person would; empty where
     // nothing came.
     QString fieldText(const QPoint &field);
-    // What the monitor saw of the program's calls to the portal's FileChooser so far.
+    // What the monitor saw of the program's calls to the portal's FileChooser, once it asked.
     QString fileChooserCalls();
     // Whether the portal has sent its answer for every dialog the program asked it for.
     bool portalAnsweredEveryCall();

@@ -344,7 +344,7 @@ QString KdeDesktop::fieldText()
 
 QString KdeDesktop::fileChooserCalls()
 {
-    return _monitor.calls();
+    return _monitor.callsOnceAsked();
 }
 
 bool KdeDesktop::portalAnsweredEveryCall()

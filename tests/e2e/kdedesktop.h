@@ -54,6 +54,7 @@ public:
 
     // Copies the program's field out through the clipboard, as a person would.
     QString fieldText();
+    // What the monitor saw of the program's calls to the portal's FileChooser, once it asked.
     QString fileChooserCalls();
     // Whether the portal has sent its answer for every dialog the program asked it for.
     bool portalAnsweredEveryCall();

@@ -46,5 +46,5 @@ QString PortalSession::start(const QProcessEnvironment &environment)
 
 QString PortalSession::fileChooserCalls()
 {
-    return _monitor.calls();
+    return _monitor.callsOnceAsked();
 }

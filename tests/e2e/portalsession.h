@@ -25,7 +25,8 @@ public:
     // name, HOME); says why not where it does not start.
     QString start(const QProcessEnvironment &environment);
     const QString &address() const { return _address; }
-    // What the monitor saw of the FileChooser calls so far, as dbus-monitor prints them.
+    // What the monitor saw of the FileChooser calls once the program asked, as dbus-monitor
+    // prints them.
     QString fileChooserCalls();
 
 private:

@@ -100,7 +100,10 @@ QString X11Desktop::start()
             return tool("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" })
                 .contains(QLatin1String("window id"));
         }))
-        return QStringLiteral("The window manager did not take over the display.");
+        return QStringLiteral("The window manager did not take over the display (%1): %2")
+            .arg(_windowManager.state() == QProcess::Running ? QStringLiteral("running")
+                                                             : QStringLiteral("exited"),
+                 QString::fromLocal8Bit(_windowManager.readAllStandardError()).trimmed());
     return QString();
 }
 
