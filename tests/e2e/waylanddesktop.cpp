@@ -277,10 +277,17 @@ QImage WaylandDesktop::screenshot(const QRect &area)
     return QImage::fromData(process.readAllStandardOutput(), "PNG");
 }
 
-void WaylandDesktop::movePointer(const QPoint &screenPoint)
+void WaylandDesktop::pointer(const QPoint &screenPoint, quint8 buttons)
 {
-    sway({ "seat", "seat0", "cursor", "set", QString::number(screenPoint.x()),
-           QString::number(screenPoint.y()) });
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << quint8(5) << buttons << quint16(screenPoint.x()) << quint16(screenPoint.y());
+    _rfb.write(message);
+    _rfb.flush();
+    // The virtual pointer answers nothing; wayvnc does, once it has passed the step on. A press
+    // sent with the move that brings the pointer to it goes missing otherwise.
+    if (!vncHasTakenAllSent())
+        qWarning("wayvnc did not answer after a pointer step");
 }
 
 void WaylandDesktop::key(quint32 keysym, bool down)
@@ -300,11 +307,12 @@ void WaylandDesktop::key(quint32 keysym, bool down)
 
 void WaylandDesktop::clickAt(const QPoint &screenPoint)
 {
-    // Through sway's own seat, which answers each step once it has taken it: the pointer is
-    // where the press is to go before the press is sent.
-    movePointer(screenPoint);
-    sway({ "seat", "seat0", "cursor", "press", "button1" });
-    sway({ "seat", "seat0", "cursor", "release", "button1" });
+    pointer(screenPoint, 0);
+    // A hand's pace before the press: sway 1.10 gives a press that follows the move at once to
+    // where the pointer was, and nothing it answers tells when it has moved on.
+    QTest::qWait(100);
+    pointer(screenPoint, 1);
+    pointer(screenPoint, 0);
 }
 
 void WaylandDesktop::keys(const QStringList &chords)
@@ -339,7 +347,7 @@ QPoint WaylandDesktop::buttonCentre()
         return {};
     // The compositor draws the pointer into the picture: out of the window's content with it,
     // and a picture taken before it is drawn away is told by the next one.
-    movePointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)));
+    pointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)), 0);
     QPoint button = buttonInPicture();
     QPoint previous;
     waitUntil([&] {

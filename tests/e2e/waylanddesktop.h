@@ -69,8 +69,8 @@ private:
     // harness cannot read.
     bool vncHasTakenAllSent();
     void key(quint32 keysym, bool down);
-    // The seat's pointer, moved by sway itself, which answers once it is there.
-    void movePointer(const QPoint &screenPoint);
+    // The pointer at a place with these buttons down, through wayvnc.
+    void pointer(const QPoint &screenPoint, quint8 buttons);
     QProcessEnvironment clientEnvironment() const;
 
     QTemporaryDir _swayRuntime;
