@@ -9,10 +9,11 @@ FileChooserMonitor::~FileChooserMonitor()
 
 QString FileChooserMonitor::start(const QString &address)
 {
-    _monitor.start(
-        "dbus-monitor",
-        { "--address", address, "type='method_call',interface='org.freedesktop.portal.FileChooser'",
-          "type='signal',interface='org.freedesktop.portal.Request',member='Response'" });
+    _monitor.start("dbus-monitor",
+                   { "--address", address,
+                     "type='method_call',interface='org.freedesktop.portal.FileChooser'",
+                     "type='signal',interface='org.freedesktop.portal.Request',member='Response'",
+                     "type='method_call',interface='org.freedesktop.DBus',member='RemoveMatch'" });
     if (!_monitor.waitForStarted(waitMs))
         return QStringLiteral("dbus-monitor did not start.");
     // It prints its own NameAcquired once it listens.
@@ -37,8 +38,12 @@ QString FileChooserMonitor::callsOnceAsked()
 bool FileChooserMonitor::answeredEveryCall()
 {
     const QString monitored = calls();
-    return monitored.count(QLatin1String("member=Response"))
-        == monitored.count(QLatin1String("member=OpenFile"));
+    const qsizetype answers = monitored.count(QLatin1String("member=Response"));
+    // The program stops listening for a request's answer once it has taken it, and only then
+    // takes keys again: its RemoveMatch for the answer says it is done with it.
+    const qsizetype taken
+        = monitored.count(QLatin1String("interface='org.freedesktop.portal.Request'"));
+    return answers == monitored.count(QLatin1String("member=OpenFile")) && taken >= answers;
 }
 
 void FileChooserMonitor::forget()

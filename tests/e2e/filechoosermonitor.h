@@ -20,7 +20,7 @@ public:
     // What it saw, once it has seen the program ask for a dialog: dbus-monitor prints in its own
     // time, so on a busy machine the call can still be on its way when the dialog shows.
     QString callsOnceAsked();
-    // Whether the portal has sent its answer to every call so far.
+    // Whether the portal has sent its answer to every call so far, and the program has taken it.
     bool answeredEveryCall();
     // Forgets what it saw so far, for a program started anew.
     void forget();
