@@ -1,3 +1,4 @@
+#include "accessibilitybus.h"
 #include "e2eharness.h"
 
 #include <QDir>
@@ -256,8 +257,9 @@ private slots:
         type(file.fileName());
         // Orca reads keys on its own and, on a busy machine, long after the program. A key it
         // reads after the dialog has gone makes it take the window as active without a word,
-        // so the window is not heard when it tells so. Return waits until Orca has caught up:
-        // until it echoes Control, pressed alone, which does nothing in the dialog.
+        // so the window is not heard when it tells so. So the typing is done once Orca echoes
+        // Control, pressed alone, which does nothing in the dialog; and the dialog is confirmed
+        // with its Open button's press action, which sends no key at all.
         step();
         keys({ QStringLiteral("Control_L") });
         const QStringList control { QStringLiteral("left control "),
@@ -266,7 +268,9 @@ private slots:
                  qPrintable("Orca should echo the Control key, but said: "
                             + heard().join(QLatin1String(" | "))));
         step();
-        keys({ QStringLiteral("Return") });
+        const QString pressed = AccessibilityBus(_environment.value("DBUS_SESSION_BUS_ADDRESS"))
+                                    .pressButton(QStringLiteral("Open"));
+        QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
         const QString text = QStringLiteral("File: '%1'").arg(file.fileName());
         QVERIFY2(waitUntil([&] { return heardLine(text); }),
                  qPrintable("The new text should be heard, but Orca said: "

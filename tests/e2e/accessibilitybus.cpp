@@ -1,0 +1,144 @@
+#include "accessibilitybus.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace {
+
+struct Accessible
+{
+    QString service;
+    QString path;
+};
+
+QDBusMessage call(const QDBusConnection &bus, const Accessible &node, const QString &interface,
+                  const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        node.service, node.path, QStringLiteral("org.a11y.atspi.") + interface, method);
+    message.setArguments(arguments);
+    return bus.call(message);
+}
+
+template<typename T> T answer(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return T();
+    return qdbus_cast<T>(reply.arguments().constFirst());
+}
+
+QVariant property(const QDBusConnection &bus, const Accessible &node, const QString &interface,
+                  const QString &name)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        node.service, node.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    message.setArguments({ QStringLiteral("org.a11y.atspi.") + interface, name });
+    return answer<QDBusVariant>(bus.call(message)).variant();
+}
+
+QString joinedAccessibilityBus(const QString &sessionBusAddress)
+{
+    const QString name = QStringLiteral("session-for-accessibility");
+    const QDBusConnection session = QDBusConnection::connectToBus(sessionBusAddress, name);
+    const QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QString address = answer<QString>(session.call(message));
+    QDBusConnection::disconnectFromBus(name);
+    return address;
+}
+
+QList<Accessible> childrenOf(const QDBusConnection &bus, const Accessible &parent)
+{
+    const QDBusMessage reply
+        = call(bus, parent, QStringLiteral("Accessible"), QStringLiteral("GetChildren"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    QList<Accessible> children;
+    const auto array = reply.arguments().constFirst().value<QDBusArgument>();
+    array.beginArray();
+    while (!array.atEnd()) {
+        Accessible child;
+        QDBusObjectPath path;
+        array.beginStructure();
+        array >> child.service >> path;
+        array.endStructure();
+        child.path = path.path();
+        children.append(child);
+    }
+    array.endArray();
+    return children;
+}
+
+// The file lists hold no buttons, and walking a folder's rows one call each is slow.
+bool mayHoldButtons(const QString &role)
+{
+    static const QStringList lists { QStringLiteral("list"), QStringLiteral("list box"),
+                                     QStringLiteral("table"), QStringLiteral("tree"),
+                                     QStringLiteral("tree table") };
+    return !lists.contains(role);
+}
+
+std::optional<Accessible> findButton(const QDBusConnection &bus, const Accessible &node,
+                                     const QString &name)
+{
+    const QString role = answer<QString>(
+        call(bus, node, QStringLiteral("Accessible"), QStringLiteral("GetRoleName")));
+    if (role == QLatin1String("push button")
+        && property(bus, node, QStringLiteral("Accessible"), QStringLiteral("Name")).toString()
+            == name)
+        return node;
+    if (!mayHoldButtons(role))
+        return std::nullopt;
+    for (const Accessible &child : childrenOf(bus, node)) {
+        if (auto button = findButton(bus, child, name))
+            return button;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+AccessibilityBus::AccessibilityBus(const QString &sessionBusAddress)
+    : _connectionName(QStringLiteral("accessibility"))
+    , _connection(
+          QDBusConnection::connectToBus(joinedAccessibilityBus(sessionBusAddress), _connectionName))
+{ }
+
+AccessibilityBus::~AccessibilityBus()
+{
+    QDBusConnection::disconnectFromBus(_connectionName);
+}
+
+QString AccessibilityBus::pressButton(const QString &name) const
+{
+    if (!_connection.isConnected())
+        return QStringLiteral("The accessibility bus could not be joined.");
+    const Accessible desktop { QStringLiteral("org.a11y.atspi.Registry"),
+                               QStringLiteral("/org/a11y/atspi/accessible/root") };
+    const std::optional<Accessible> button = findButton(_connection, desktop, name);
+    if (!button)
+        return QStringLiteral("No application shows a push button named \"%1\".").arg(name);
+    const QString actionInterface = QStringLiteral("Action");
+    const int actions
+        = property(_connection, *button, actionInterface, QStringLiteral("NActions")).toInt();
+    for (int index = 0; index < actions; ++index) {
+        const auto actionName = answer<QString>(
+            call(_connection, *button, actionInterface, QStringLiteral("GetName"), { index }));
+        if (actionName != QLatin1String("Press"))
+            continue;
+        const bool done = answer<bool>(
+            call(_connection, *button, actionInterface, QStringLiteral("DoAction"), { index }));
+        return done ? QString()
+                    : QStringLiteral("The button \"%1\" refused to be pressed.").arg(name);
+    }
+    return QStringLiteral("The button \"%1\" has no press action.").arg(name);
+}
