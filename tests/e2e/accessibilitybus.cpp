@@ -44,7 +44,7 @@ QVariant property(const QDBusConnection &bus, const Accessible &node, const QStr
     return answer<QDBusVariant>(bus.call(message)).variant();
 }
 
-QString joinedAccessibilityBus(const QString &sessionBusAddress)
+QString accessibilityBusAddress(const QString &sessionBusAddress)
 {
     const QString name = QStringLiteral("session-for-accessibility");
     const QDBusConnection session = QDBusConnection::connectToBus(sessionBusAddress, name);
@@ -109,8 +109,8 @@ std::optional<Accessible> findButton(const QDBusConnection &bus, const Accessibl
 
 AccessibilityBus::AccessibilityBus(const QString &sessionBusAddress)
     : _connectionName(QStringLiteral("accessibility"))
-    , _connection(
-          QDBusConnection::connectToBus(joinedAccessibilityBus(sessionBusAddress), _connectionName))
+    , _connection(QDBusConnection::connectToBus(accessibilityBusAddress(sessionBusAddress),
+                                                _connectionName))
 { }
 
 AccessibilityBus::~AccessibilityBus()
