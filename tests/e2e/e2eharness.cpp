@@ -95,6 +95,24 @@ QPoint Picture::fieldCentre() const
     return QPoint(content.left() + 100, content.center().y());
 }
 
+bool Picture::fieldHasTheKeyboard() const
+{
+    // The underline is the lowest thing drawn below the field's text: a grey hairline, and two
+    // rows of the accent colour while the field has the keyboard. A selection, drawn in the
+    // same colour, stands above it.
+    const QPoint centre = fieldCentre();
+    int bottom = content.bottom();
+    while (bottom > centre.y() && isBackground(image.pixelColor(centre.x(), bottom)))
+        --bottom;
+    for (const int y : { bottom - 1, bottom }) {
+        for (int x = centre.x(); x < centre.x() + 10; ++x) {
+            if (image.pixelColor(x, y) != blue500)
+                return false;
+        }
+    }
+    return true;
+}
+
 QPoint Picture::buttonCentre() const
 {
     const int column = firstBlueColumnInBody(content.left() + 201);

@@ -2,6 +2,8 @@
 
 #include "e2eharness.h"
 
+#include <QRegularExpression>
+
 FileChooserMonitor::~FileChooserMonitor()
 {
     stopProcess(_monitor);
@@ -50,4 +52,13 @@ void FileChooserMonitor::forget()
 {
     calls();
     _calls.clear();
+}
+
+bool FileChooserMonitor::namesWaylandParent(const QString &calls)
+{
+    // dbus-monitor prints a string as it is, up to the end of its line, and a compositor's
+    // handle may hold any printable character, quotes too.
+    static const QRegularExpression parent(QStringLiteral("^\\s*string \"wayland:.+\"$"),
+                                           QRegularExpression::MultilineOption);
+    return parent.match(calls).hasMatch();
 }

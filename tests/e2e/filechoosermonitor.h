@@ -25,6 +25,9 @@ public:
     // Forgets what it saw so far, for a program started anew.
     void forget();
 
+    // Whether a call in what it saw gives the portal an exported Wayland window as its parent.
+    static bool namesWaylandParent(const QString &calls);
+
 private:
     QProcess _monitor;
     QString _calls;

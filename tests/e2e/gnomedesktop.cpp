@@ -201,7 +201,8 @@ bool GnomeDesktop::launch()
     QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
     if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
         return false;
-    return waitUntil([this] { return window().focused && !appBar().isEmpty(); });
+    // A new window gives its field the keyboard.
+    return waitUntil([this] { return window().focused && fieldHasTheKeyboard(); });
 }
 
 void GnomeDesktop::quit()
@@ -316,7 +317,7 @@ QRect GnomeDesktop::appBar()
     return bar;
 }
 
-QPoint GnomeDesktop::fieldCentre()
+Picture GnomeDesktop::windowPicture(QPoint *origin)
 {
     const QRect bar = appBar();
     const QImage image = screenshot();
@@ -327,8 +328,22 @@ QPoint GnomeDesktop::fieldCentre()
     while (bottom < image.height() && isBackground(image.pixelColor(bar.left() + 2, bottom)))
         ++bottom;
     const QRect window(bar.topLeft(), QPoint(bar.right(), bottom - 1));
-    const QPoint field = Picture::of(image.copy(window)).fieldCentre();
-    return field.isNull() ? QPoint() : window.topLeft() + field;
+    *origin = window.topLeft();
+    return Picture::of(image.copy(window));
+}
+
+QPoint GnomeDesktop::fieldCentre()
+{
+    QPoint origin;
+    const Picture picture = windowPicture(&origin);
+    return picture.image.isNull() ? QPoint() : origin + picture.fieldCentre();
+}
+
+bool GnomeDesktop::fieldHasTheKeyboard()
+{
+    QPoint origin;
+    const Picture picture = windowPicture(&origin);
+    return !picture.image.isNull() && picture.fieldHasTheKeyboard();
 }
 
 void GnomeDesktop::clickAt(const QPoint &screenPoint)
@@ -364,6 +379,7 @@ void GnomeDesktop::type(const QString &text)
 QString GnomeDesktop::fieldText(const QPoint &field)
 {
     clickAt(field);
+    waitUntil([this] { return fieldHasTheKeyboard(); });
     keys({ "ctrl+a", "ctrl+c" });
     QProcess reader;
     QStringList command = asUser({ QStringLiteral(BRENVO_E2E_CLIPBOARD_READER) });

@@ -34,7 +34,8 @@ public:
 
     // Starts the desktop and leaves the overview; says why not where it does not start.
     QString start() override;
-    // Starts the program on it, as the desktop's user, and waits for its window.
+    // Starts the program on it, as the desktop's user, and waits for its window, the keyboard
+    // in its field.
     bool launch();
     void quit() override;
 
@@ -49,6 +50,9 @@ public:
     QRect appBar();
     // Where the program's field stands on the screen, found in its picture.
     QPoint fieldCentre();
+    // Whether the program's field shows that it has the keyboard. The shell gives the window
+    // the keyboard before Qt takes it: keys that come in between reach no control.
+    bool fieldHasTheKeyboard();
 
     void clickAt(const QPoint &screenPoint);
     // X keysyms: "ctrl+l" style chords are pressed together.
@@ -68,6 +72,8 @@ public:
     QString filesFolder() const;
 
 private:
+    // The program's window as drawn on the screen, and where it stands there.
+    Picture windowPicture(QPoint *origin);
     QString startBus(QProcess &bus, const QString &name);
     // Everything on this desktop runs as its user, with this environment and nothing else.
     QStringList environment() const;

@@ -6,12 +6,16 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,7 +168,8 @@ QString KdeDesktop::start()
         }))
         return QStringLiteral("The session bus did not listen.");
 
-    command = asUser({ "env", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", kwin, "--virtual",
+    command = asUser({ "env", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+                       "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", kwin, "--virtual",
                        "--no-lockscreen", "--no-global-shortcuts", "--width", "1280", "--height",
                        "800", "--socket", waylandName });
     _kwin.setProcessChannelMode(QProcess::MergedChannels);
@@ -207,7 +212,8 @@ bool KdeDesktop::launch(bool withPortal)
                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/none"));
     if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
         return false;
-    return waitUntil([this] { return window().active; });
+    // A new window gives its field the keyboard.
+    return waitUntil([this] { return fieldHasTheKeyboard(); });
 }
 
 void KdeDesktop::quit()
@@ -328,6 +334,50 @@ void KdeDesktop::type(const QString &text)
         if (modifier >= 0)
             key(modifier, false);
     }
+}
+
+QImage KdeDesktop::activeWindowPicture()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return {};
+    QVariantMap results;
+    {
+        // KWin writes the pixels from a thread of its own once it has replied; the pipe ends
+        // when KWin and this descriptor have both let go of its writing end.
+        const QDBusUnixFileDescriptor writer(ends[1]);
+        close(ends[1]);
+        const QDBusMessage reply
+            = call("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+                   "CaptureActiveWindow",
+                   { QVariantMap { { "include-decoration", false }, { "include-cursor", false } },
+                     QVariant::fromValue(writer) });
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            results = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    }
+    QFile reader;
+    QByteArray pixels;
+    if (reader.open(ends[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        pixels = reader.readAll();
+    else
+        close(ends[0]);
+    const int width = results.value("width").toInt();
+    const int height = results.value("height").toInt();
+    const int stride = results.value("stride").toInt();
+    const auto format = QImage::Format(results.value("format").toInt());
+    if (width <= 0 || height <= 0 || stride <= 0 || pixels.size() < qsizetype(stride) * height)
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(pixels.constData()), width, height, stride,
+                  format)
+        .copy();
+}
+
+bool KdeDesktop::fieldHasTheKeyboard()
+{
+    if (!window().active)
+        return false;
+    const QImage picture = activeWindowPicture();
+    return !picture.isNull() && Picture::of(picture).fieldHasTheKeyboard();
 }
 
 QString KdeDesktop::fieldText()

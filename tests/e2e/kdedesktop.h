@@ -4,6 +4,7 @@
 #include "desktopuser.h"
 #include "filechoosermonitor.h"
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QProcess>
@@ -34,8 +35,9 @@ public:
 
     // Starts the desktop; says why not where it does not start.
     QString start() override;
-    // Starts the program on it, as the desktop's user, and waits for its window to be active;
-    // without the portal, the program finds no session bus and shows Qt's widget dialog.
+    // Starts the program on it, as the desktop's user, and waits for its field to have the
+    // keyboard; without the portal, the program finds no session bus and shows Qt's widget
+    // dialog.
     bool launch(bool withPortal);
     void quit() override;
     qint64 appPid() const;
@@ -52,6 +54,11 @@ public:
     bool dialogShown() override;
     bool dialogHasTheKeyboard() override;
 
+    // The active window as KWin draws it, without its frame; null where KWin gives none.
+    QImage activeWindowPicture();
+    // Whether the program's field shows that it has the keyboard. KWin gives the window the
+    // keyboard before Qt takes it: keys that come in between reach no control.
+    bool fieldHasTheKeyboard();
     // Copies the program's field out through the clipboard, as a person would.
     QString fieldText();
     // What the monitor saw of the program's calls to the portal's FileChooser, once it asked.

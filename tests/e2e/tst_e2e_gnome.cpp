@@ -2,7 +2,6 @@
 #include "gnomedesktop.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 // GNOME on Wayland: the program is a Wayland client of its own, GNOME's own dialog comes through
@@ -44,9 +43,8 @@ private slots:
         const QString calls = _desktop.fileChooserCalls();
         QVERIFY2(calls.contains(QLatin1String("member=OpenFile")),
                  "The dialog should come through the desktop portal.");
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("string \"wayland:[^\"]+\"")).match(calls).hasMatch(),
-            "The portal should be given the window's exported handle.");
+        QVERIFY2(FileChooserMonitor::namesWaylandParent(calls),
+                 "The portal should be given the window's exported handle.");
         QVERIFY2(
             calls.contains(QLatin1String("string \"Spreadsheets (xlsx, xlsm, ods, csv, tsv)\"")),
             "The portal should be given the whole label.");
@@ -75,12 +73,16 @@ private slots:
         QVERIFY2(waitUntil([this] { return _desktop.portalAnsweredEveryCall(); }),
                  "The portal should answer that its dialog was closed.");
         QVERIFY2(_desktop.selectionsLogged().isEmpty(), "Escape should choose nothing.");
-        QVERIFY2(waitUntil([this] { return _desktop.window().focused; }),
-                 "The window should have the keyboard back.");
+        QVERIFY2(waitUntil([this] { return _desktop.fieldHasTheKeyboard(); }),
+                 "The field should show that it has the keyboard back.");
 
         _desktop.keys({ "ctrl+o" });
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().size() == 1; }),
-                 "Once closed, Ctrl+O should open the dialog again.");
+                 qPrintable(QStringLiteral("Once closed, Ctrl+O should open the dialog again "
+                                           "(calls to the portal so far: %1; the program "
+                                           "said: %2).")
+                                .arg(_desktop.fileChooserCalls().count("member=OpenFile"))
+                                .arg(_desktop.errors())));
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).focused; }),
                  "The dialog should have the keyboard.");
         _desktop.typePath(DialogKind::Gtk, path);

@@ -2,7 +2,6 @@
 #include "kdedesktop.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 // KDE Plasma's KWin on Wayland: the program is a Wayland client of its own, KDE's own dialog
@@ -50,9 +49,7 @@ private slots:
             const QString calls = _desktop.fileChooserCalls();
             QVERIFY2(calls.contains(QLatin1String("member=OpenFile")),
                      "The dialog should come through the desktop portal.");
-            QVERIFY2(QRegularExpression(QStringLiteral("string \"wayland:[^\"]+\""))
-                         .match(calls)
-                         .hasMatch(),
+            QVERIFY2(FileChooserMonitor::namesWaylandParent(calls),
                      "The portal should be given the window's exported handle.");
             QVERIFY2(calls.contains(
                          QLatin1String("string \"Spreadsheets (xlsx, xlsm, ods, csv, tsv)\"")),
@@ -90,8 +87,8 @@ private slots:
         QVERIFY2(!portal || waitUntil([this] { return _desktop.portalAnsweredEveryCall(); }),
                  "The portal should answer that its dialog was closed.");
         QVERIFY2(_desktop.selectionsLogged().isEmpty(), "Escape should choose nothing.");
-        QVERIFY2(waitUntil([this] { return _desktop.window().active; }),
-                 "The window should have the keyboard back.");
+        QVERIFY2(waitUntil([this] { return _desktop.fieldHasTheKeyboard(); }),
+                 "The field should show that it has the keyboard back.");
 
         _desktop.keys({ "ctrl+o" });
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().size() == 1; }),
@@ -106,8 +103,8 @@ private slots:
         QVERIFY2(waitUntil([this] { return !_desktop.selectionsLogged().isEmpty(); }),
                  "Choosing a file should log it.");
         QCOMPARE(_desktop.selectionsLogged(), QStringList { logLine({ path }) });
-        QVERIFY(waitUntil([this] { return _desktop.window().active; }));
         // The field had the keyboard before the dialog, and has it back.
+        QVERIFY(waitUntil([this] { return _desktop.fieldHasTheKeyboard(); }));
         QCOMPARE(_desktop.fieldText(), QStringLiteral("File: '%1'").arg(path));
     }
 };
