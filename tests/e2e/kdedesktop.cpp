@@ -372,10 +372,24 @@ QImage KdeDesktop::activeWindowPicture()
         .copy();
 }
 
+bool KdeDesktop::offersPictures()
+{
+    if (!_offersPictures) {
+        const QDBusMessage reply = call("org.kde.KWin", "/org/kde/KWin/ScreenShot2",
+                                        "org.freedesktop.DBus.Introspectable", "Introspect");
+        _offersPictures = reply.type() == QDBusMessage::ReplyMessage
+            && reply.arguments().value(0).toString().contains("org.kde.KWin.ScreenShot2");
+    }
+    return *_offersPictures;
+}
+
 bool KdeDesktop::fieldHasTheKeyboard()
 {
     if (!window().active)
         return false;
+    // KWin 6's virtual session has no screenshot interface: there KWin's word is all there is.
+    if (!offersPictures())
+        return true;
     const QImage picture = activeWindowPicture();
     return !picture.isNull() && Picture::of(picture).fieldHasTheKeyboard();
 }

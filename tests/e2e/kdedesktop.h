@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 // One window as KWin has it.
 struct KdeWindow
 {
@@ -54,10 +56,9 @@ public:
     bool dialogShown() override;
     bool dialogHasTheKeyboard() override;
 
-    // The active window as KWin draws it, without its frame; null where KWin gives none.
-    QImage activeWindowPicture();
-    // Whether the program's field shows that it has the keyboard. KWin gives the window the
-    // keyboard before Qt takes it: keys that come in between reach no control.
+    // Whether the program's field shows that it has the keyboard, where KWin takes pictures;
+    // where not, whether KWin has made the window active. KWin gives the window the keyboard
+    // before Qt takes it: keys that come in between reach no control.
     bool fieldHasTheKeyboard();
     // Copies the program's field out through the clipboard, as a person would.
     QString fieldText();
@@ -72,6 +73,9 @@ private:
     QStringList asUser(const QStringList &command) const;
     bool send(const QString &command);
     void key(int code, bool down);
+    bool offersPictures();
+    // The active window as KWin draws it, without its frame; null where KWin gives none.
+    QImage activeWindowPicture();
 
     DesktopUser _user;
     QTemporaryDir _root;
@@ -81,4 +85,5 @@ private:
     FileChooserMonitor _monitor;
     QString _kwinOutput;
     int _queries = 0;
+    std::optional<bool> _offersPictures;
 };
