@@ -126,7 +126,8 @@ QString AccessibilityBus::pressButton(const QString &name) const
                                QStringLiteral("/org/a11y/atspi/accessible/root") };
     const std::optional<Accessible> button = findButton(_connection, desktop, name);
     if (!button)
-        return QStringLiteral("No application shows a push button named \"%1\".").arg(name);
+        return QStringLiteral("No application on the bus has a push button named \"%1\".")
+            .arg(name);
     const QString actionInterface = QStringLiteral("Action");
     const int actions
         = property(_connection, *button, actionInterface, QStringLiteral("NActions")).toInt();
