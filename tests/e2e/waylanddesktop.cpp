@@ -372,7 +372,13 @@ bool WaylandDesktop::openDialog()
 {
     const QPoint button = buttonCentre();
     clickAt(button);
-    return waitUntil([this] { return dialogHasTheKeyboard(); });
+    if (waitUntil([this] { return dialogHasTheKeyboard(); }))
+        return true;
+    saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
+                     QTest::currentDataTag()
+                         + QStringLiteral(" no dialog with the keyboard on Wayland (%1 shown)")
+                               .arg(dialogs().size()));
+    return false;
 }
 
 bool WaylandDesktop::waitForDialogToClose()
