@@ -257,7 +257,7 @@ private slots:
         type(file.fileName());
         // Orca reads keys on its own and, on a busy machine, long after the program. A key it
         // reads after the dialog has gone makes it take the window as active without a word,
-        // so the window is not heard when it tells so. So the typing is done once Orca echoes
+        // so the window is not heard when it tells so. The typing is done once Orca echoes
         // Control, pressed alone, which does nothing in the dialog; and the dialog is confirmed
         // with its Open button's press action, which sends no key at all.
         step();
