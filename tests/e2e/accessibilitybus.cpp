@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString connectionName = QStringLiteral("accessibility");
+
 struct Accessible
 {
     QString service;
@@ -108,14 +110,13 @@ std::optional<Accessible> findButton(const QDBusConnection &bus, const Accessibl
 } // namespace
 
 AccessibilityBus::AccessibilityBus(const QString &sessionBusAddress)
-    : _connectionName(QStringLiteral("accessibility"))
-    , _connection(QDBusConnection::connectToBus(accessibilityBusAddress(sessionBusAddress),
-                                                _connectionName))
+    : _connection(
+        QDBusConnection::connectToBus(accessibilityBusAddress(sessionBusAddress), connectionName))
 { }
 
 AccessibilityBus::~AccessibilityBus()
 {
-    QDBusConnection::disconnectFromBus(_connectionName);
+    QDBusConnection::disconnectFromBus(connectionName);
 }
 
 QString AccessibilityBus::pressButton(const QString &name) const

@@ -20,6 +20,5 @@ public:
     QString pressButton(const QString &name) const;
 
 private:
-    QString _connectionName;
     QDBusConnection _connection;
 };
