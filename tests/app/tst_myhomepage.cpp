@@ -18,6 +18,7 @@
 
 #include <myapploader.h>
 #include <myhomepagestate.h>
+#include <statewait.h>
 
 #include <memory>
 
@@ -135,7 +136,7 @@ private slots:
         QVERIFY2(loadMyApp(*_engine, *_state), "The window should load.");
         _window = qobject_cast<QQuickWindow *>(_engine->rootObjects().constFirst());
         QVERIFY(_window);
-        QVERIFY(QTest::qWaitForWindowExposed(_window));
+        QVERIFY(QTest::qWaitForWindowExposed(_window, waitMs));
         QVERIFY(field() && button());
     }
 
@@ -189,9 +190,10 @@ private slots:
         QFETCH(QSize, size);
         if (size.isValid())
             _window->resize(size);
-        QVERIFY2(QTest::qWaitFor(
-                     [&] { return _window->contentItem()->size().toSize() == _window->size(); }),
-                 "The page should take the size of the window.");
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return _window->contentItem()->size().toSize() == _window->size(); }, waitMs),
+            "The page should take the size of the window.");
 
         const QRectF fieldRect = sceneRect(field());
         const QRectF buttonRect = sceneRect(button());
@@ -217,16 +219,16 @@ private slots:
     void worksFromTheKeyboard()
     {
         _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window));
+        QVERIFY(QTest::qWaitForWindowActive(_window, waitMs));
 
-        QVERIFY2(QTest::qWaitFor([&] { return field()->hasActiveFocus(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return field()->hasActiveFocus(); }, waitMs),
                  "A new window should give its first control, the field, the keyboard focus.");
         for (const char key : { 'g', 'e', 't', 'y', 'p', 't' })
             QTest::keyClick(_window, key);
         QCOMPARE(fieldText(), QStringLiteral("getypt"));
 
         QTest::keyClick(_window, Qt::Key_Tab);
-        QVERIFY2(QTest::qWaitFor([&] { return button()->hasActiveFocus(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return button()->hasActiveFocus(); }, waitMs),
                  "Tab should then reach the button.");
         QTest::keyClick(_window, Qt::Key_Space);
         QCOMPARE(_dialog->requests.size(), size_t(1));
@@ -245,18 +247,19 @@ private slots:
     void buttonShowsHoverFocusAndPress()
     {
         _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window));
+        QVERIFY(QTest::qWaitForWindowActive(_window, waitMs));
         const QImage idle = buttonPicture();
         const QPoint centre = sceneRect(button()).center().toPoint();
 
         QTest::mouseMove(_window, centre);
-        QVERIFY(QTest::qWaitFor([&] { return button()->property("hovered").toBool(); }));
+        QVERIFY(QTest::qWaitFor([&] { return button()->property("hovered").toBool(); }, waitMs));
         const int hover = blueShift(idle, buttonPicture());
 
         QTest::mouseMove(_window, QPoint(2, _window->height() - 2));
-        QVERIFY(QTest::qWaitFor([&] { return !button()->property("hovered").toBool(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !button()->property("hovered").toBool(); }, waitMs));
         button()->forceActiveFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return button()->property("visualFocus").toBool(); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return button()->property("visualFocus").toBool(); }, waitMs));
         const int focus = blueShift(idle, buttonPicture());
 
         QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, centre);
@@ -313,7 +316,7 @@ private slots:
     void openShortcutChoosesFromTheField()
     {
         _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window));
+        QVERIFY(QTest::qWaitForWindowActive(_window, waitMs));
         item("selectionInput")->forceActiveFocus(Qt::MouseFocusReason);
         QTest::keyClick(_window, 'a');
 
@@ -414,7 +417,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         const QList<QUrl> drop { QUrl::fromLocalFile(file.fileName()) };
         _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window));
+        QVERIFY(QTest::qWaitForWindowActive(_window, waitMs));
         item("selectionInput")->forceActiveFocus(Qt::MouseFocusReason);
         const auto attempt = [&] {
             if (way == QLatin1String("button"))
@@ -450,7 +453,7 @@ private slots:
     void dropOfTextGoesIntoTheField()
     {
         _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window));
+        QVERIFY(QTest::qWaitForWindowActive(_window, waitMs));
         _state->controller()->setProperty("text", QStringLiteral("een twee"));
         QMimeData data;
         data.setText(QStringLiteral("drie "));

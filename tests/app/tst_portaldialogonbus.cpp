@@ -23,6 +23,7 @@
 #include <hiddencharacters.h>
 #include <logtext.h>
 #include <portalfileopendialog.h>
+#include <statewait.h>
 #include <systemfileopendialog.h>
 
 #include <algorithm>
@@ -199,7 +200,7 @@ private:
         const int expected = _markers + 1;
         _portalSide->send(
             QDBusMessage::createSignal(markerPath, markerInterface, QStringLiteral("Marker")));
-        if (!QTest::qWaitFor([&] { return _markers >= expected; }, 10000))
+        if (!QTest::qWaitFor([&] { return _markers >= expected; }, waitMs))
             return false;
         // And the bus has taken what the dialog asked of it on the way, such as to listen on
         // another path: it answers each connection in order.
@@ -307,7 +308,7 @@ private slots:
         _window = std::make_unique<KeyCountingWindow>();
         _window->show();
         _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(_window.get(), waitMs));
         _dialog = std::make_unique<PortalFileOpenDialog>(_dialogFolder);
     }
 
@@ -378,7 +379,7 @@ private slots:
         LogCapture log;
 
         open();
-        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
                  "The dialog should ask the portal.");
         QVERIFY2(!windowTakesKeys(), "The window should wait while the portal's dialog is open.");
         for (const Step step : steps) {
@@ -398,7 +399,7 @@ private slots:
                      QStringList({ _folder.filePath("b.csv"), _folder.filePath("a, b's.csv") }));
         QVERIFY2(windowTakesKeys(), "The window should take keys again.");
         if (steps.contains(Step::PressEscape)) {
-            QVERIFY2(QTest::qWaitFor([&] { return _portal->closed == _portal->request; }),
+            QVERIFY2(QTest::qWaitFor([&] { return _portal->closed == _portal->request; }, waitMs),
                      "Escape should close the portal's request.");
         }
         for (const LogCapture::Message &message : log.messages) {
@@ -412,12 +413,12 @@ private slots:
     void escapeBeforeTheReplyWaitsForIt()
     {
         open();
-        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
                  "The dialog should ask the portal.");
         QTest::keyClick(_window.get(), Qt::Key_Escape);
         _portal->reply(_portal->request);
         _portal->respond(0, QStringList { uriOf("b.csv") });
-        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }, waitMs),
                  "The answer should end the request.");
         QCOMPARE(_outcomes, QList<Outcome> { Outcome::Chosen });
         QVERIFY2(_portal->closed.isEmpty(),
@@ -428,7 +429,7 @@ private slots:
     {
         const QStringList uris(100000, uriOf("b.csv"));
         open();
-        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
                  "The dialog should ask the portal.");
         _portal->reply(_portal->request);
         _portal->respond(0, uris);
@@ -449,12 +450,12 @@ private slots:
         LogCapture log;
 
         open();
-        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
                  "The dialog should ask the portal.");
         _portal->reply(_portal->request);
         _portal->respond(0, QStringList { QString::fromUtf8(uri), uriOf("b.csv") });
 
-        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }, waitMs),
                  "The answer should end the request.");
         QStringList expected { _folder.filePath("b.csv") };
         if (!chosen.isEmpty())
@@ -505,17 +506,17 @@ private slots:
                 answer({ true, true, true });
             });
         open(system);
-        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
                  "The portal should be asked first.");
         _portal->reply(_portal->request);
         _portal->respond(0, QStringList { uriOf("b.csv") });
-        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }, waitMs),
                  "The portal's answer should end the request.");
         QCOMPARE(_outcomes, QList<Outcome> { Outcome::Chosen });
 
         _portal->request.clear();
         open(system);
-        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
                  "The portal should be asked again.");
         const QVariantMap options = qdbus_cast<QVariantMap>(_portal->openFile.arguments().at(2));
         QCOMPARE(options.value(QStringLiteral("current_folder")).toByteArray(),

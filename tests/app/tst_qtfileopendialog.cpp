@@ -9,6 +9,7 @@
 
 #include <dialogfolder.h>
 #include <myhomepagestate.h>
+#include <statewait.h>
 
 #include <optional>
 
@@ -76,7 +77,7 @@ private slots:
         QWindow window;
         window.resize(400, 300);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, waitMs));
 
         QFileDialog *dialog = openDialog(&window);
         QVERIFY(dialog && dialog->windowHandle());

@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include <myhomepagestate.h>
+#include <statewait.h>
 #include <systemfileopendialog.h>
 
 #include <memory>
@@ -81,7 +82,7 @@ private slots:
     {
         QWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, waitMs));
         HeldFacts facts;
         MyHomePageState state(std::make_unique<SystemFileOpenDialog>(facts.query()));
 

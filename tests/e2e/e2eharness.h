@@ -10,10 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <statewait.h>
+
 // What the end-to-end harness shares across its desktops and suites: how long to wait and how,
 // the dialogs asked for, the window's picture, and the program's log.
 
-inline constexpr int waitMs = 20000;
 inline const QColor blue500(0x21, 0x96, 0xf3);
 
 // Gtk: a GNOME session, whose desktop portal shows GTK's dialog. Qt: no portal running, so Qt's

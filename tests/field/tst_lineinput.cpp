@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <lineinput.h>
+#include <statewait.h>
 
 #include <memory>
 
@@ -50,7 +51,7 @@ private slots:
         _input->setFont(font);
         _window->show();
         _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(_window.get(), waitMs));
         _input->forceActiveFocus();
         QVERIFY(_input->hasActiveFocus());
     }

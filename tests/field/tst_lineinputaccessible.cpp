@@ -9,6 +9,7 @@
 
 #include <lineinput.h>
 #include <private/qguiapplication_p.h>
+#include <statewait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,7 @@ private slots:
         _input->setY(40);
         _window->show();
         _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(_window.get(), waitMs));
         _input->forceActiveFocus();
         heard.clear();
     }
@@ -398,14 +399,14 @@ private slots:
         dialog.resize(100, 100);
         dialog.show();
         dialog.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, waitMs));
         _input->setText(QStringLiteral("File: '/a/b.xlsx'"));
         heard.clear();
 
         dialog.close();
         _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
-        QVERIFY2(QTest::qWaitFor([&] { return !heardOf(QAccessible::Focus).empty(); }),
+        QVERIFY(QTest::qWaitForWindowActive(_window.get(), waitMs));
+        QVERIFY2(QTest::qWaitFor([&] { return !heardOf(QAccessible::Focus).empty(); }, waitMs),
                  "The field should announce its focus once the window is active again.");
         const auto activation = std::find_if(heard.begin(), heard.end(), [this](const Heard &e) {
             return e.object == _window.get() && e.type == QAccessible::StateChanged;
@@ -456,7 +457,7 @@ private slots:
         heard.clear();
         QTest::keyClick(_window.get(), Qt::Key_Tab);
         QVERIFY(_input->hasActiveFocus());
-        QVERIFY2(QTest::qWaitFor([&] { return !heardOf(QAccessible::Focus).empty(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !heardOf(QAccessible::Focus).empty(); }, waitMs),
                  "Tab into the field should be announced.");
 
         _input->setText(QStringLiteral("abc"));

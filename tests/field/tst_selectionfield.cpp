@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <lineinput.h>
+#include <statewait.h>
 
 #include <memory>
 
@@ -70,7 +71,7 @@ private slots:
             })");
         QVERIFY(!_engine->rootObjects().isEmpty());
         _window = qobject_cast<QQuickWindow *>(_engine->rootObjects().constFirst());
-        QVERIFY(QTest::qWaitForWindowExposed(_window));
+        QVERIFY(QTest::qWaitForWindowExposed(_window, waitMs));
         _field = _window->findChild<QQuickItem *>(QStringLiteral("field"));
         _input = _window->findChild<LineInput *>();
         QVERIFY(_field && _input);
@@ -120,16 +121,17 @@ private slots:
 
         const auto *underline = _field->findChild<QQuickItem *>(QStringLiteral("underline"));
         QVERIFY(underline);
-        QVERIFY2(QTest::qWaitFor([&] {
-                     return underline->height() == 2 && underline->width() == _field->width();
-                 }),
-                 "The focused field's underline should stay 2 px across the whole width.");
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return underline->height() == 2 && underline->width() == _field->width(); },
+                waitMs),
+            "The focused field's underline should stay 2 px across the whole width.");
     }
 
     void rightClickOpensTheEditMenu()
     {
         QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
-        QVERIFY2(QTest::qWaitFor([&] { return menuOpen(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return menuOpen(); }, waitMs),
                  "A right-click should open the edit menu.");
 
         QStringList texts;
@@ -155,10 +157,11 @@ private slots:
     void upOnAFreshMenuReachesSelectAll()
     {
         QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
-        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }));
+        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }, waitMs));
         QTest::keyClick(_window, Qt::Key_Up);
         QTest::keyClick(_window, Qt::Key_Return);
-        QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }), "Enter should close the menu.");
+        QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }, waitMs),
+                 "Enter should close the menu.");
         QVERIFY2(_input->selectedText() == QLatin1String("een twee"),
                  "Up, then Enter on a fresh menu should run Select All.");
     }
@@ -180,7 +183,7 @@ private slots:
         if (selected)
             _input->selectAll();
         QTest::keyClick(_window, Qt::Key_Menu);
-        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }));
+        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }, waitMs));
     }
 
     void arrowsAndEnterPassOverRowsThatDoNotApply_data()
@@ -237,7 +240,7 @@ private slots:
         QTest::keyClick(_window, letter);
         QCOMPARE(_input->text(), text);
         if (closes) {
-            QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }),
+            QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }, waitMs),
                      "The chosen row should close the menu.");
             QVERIFY2(!selected || QGuiApplication::clipboard()->text() == QLatin1String("een twee"),
                      "Cut should put the text on the clipboard.");
@@ -274,7 +277,7 @@ private slots:
             _input->selectAll();
 
         QTest::keyClick(_window, Qt::Key_Menu);
-        QVERIFY2(QTest::qWaitFor([&] { return menuOpen(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return menuOpen(); }, waitMs),
                  "The menu key should open the edit menu.");
         QStringList actual;
         for (const QQuickItem *item : menuItems()) {
@@ -287,14 +290,14 @@ private slots:
     void menuItemDoesItsEdit()
     {
         QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
-        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }));
+        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }, waitMs));
         QQuickItem *selectAll = menuItem("Select All");
         QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier,
                           selectAll->mapToScene(QPointF(20, selectAll->height() / 2)).toPoint());
-        QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }, waitMs),
                  "Picking an item should close the menu.");
         QCOMPARE(_input->selectedText(), QStringLiteral("een twee"));
-        QVERIFY2(QTest::qWaitFor([&] { return _input->hasActiveFocus(); }),
+        QVERIFY2(QTest::qWaitFor([&] { return _input->hasActiveFocus(); }, waitMs),
                  "The field should have the focus back.");
     }
 };
