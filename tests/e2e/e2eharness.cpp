@@ -78,12 +78,18 @@ QPoint Picture::bodyCentre() const
     return QPoint(image.width() / 2, (appBarBottom + image.height()) / 2);
 }
 
+// The blue of a label's text: the field's underline and the button's label, not the button's
+// faint hover tint.
+static bool isLabelBlue(const QColor &c)
+{
+    return c.blue() - c.red() > 100 && c.blue() > 200;
+}
+
 int Picture::firstBlueColumnInBody(int from) const
 {
     for (int col = qMax(from, content.left()); col <= content.right(); ++col) {
         for (int y = content.top(); y <= content.bottom(); ++y) {
-            const QColor c = image.pixelColor(col, y);
-            if (c.blue() - c.red() > 100 && c.blue() > 200)
+            if (isLabelBlue(image.pixelColor(col, y)))
                 return col;
         }
     }
@@ -116,7 +122,22 @@ bool Picture::fieldHasTheKeyboard() const
 QPoint Picture::buttonCentre() const
 {
     const int column = firstBlueColumnInBody(content.left() + 201);
-    return column < 0 ? QPoint() : QPoint(column + 10, content.center().y());
+    if (column < 0)
+        return {};
+    // Halfway down the label, not down the content: the field's blinking cursor reaches above
+    // the rest, so the content's middle moves with the blink.
+    int top = -1;
+    int bottom = -1;
+    for (int y = content.top(); y <= content.bottom(); ++y) {
+        for (int x = column; x <= content.right(); ++x) {
+            if (isLabelBlue(image.pixelColor(x, y))) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return QPoint(column + 10, (top + bottom) / 2);
 }
 
 QStringList selectionLines(const QString &errors)

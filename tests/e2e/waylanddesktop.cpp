@@ -212,7 +212,17 @@ bool WaylandDesktop::launch(DialogKind kind)
         return false;
     if (!startProgram(QStringLiteral(BRENVO_PAKBON_BINARY), {}, environment))
         return false;
-    return waitUntil([this] { return window().pid != 0 && buttonCentre() != QPoint(); });
+    if (waitUntil([this] { return window().pid != 0 && buttonCentre() != QPoint(); }))
+        return true;
+    const WaylandView shown = window();
+    qWarning("The program's window was %s; the program %s and wrote: %s",
+             shown.pid == 0 ? "not listed"
+                            : "listed, but no two pictures in a row showed its button",
+             program()->state() == QProcess::Running ? "runs" : "has ended",
+             qPrintable(errors().right(2000)));
+    saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
+                     QTest::currentDataTag() + QStringLiteral(" no window on Wayland"));
+    return false;
 }
 
 void WaylandDesktop::quit()
@@ -371,6 +381,11 @@ bool WaylandDesktop::dialogHasTheKeyboard()
 bool WaylandDesktop::openDialog()
 {
     const QPoint button = buttonCentre();
+    if (button.isNull()) {
+        saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
+                         QTest::currentDataTag() + QStringLiteral(" no button on Wayland"));
+        return false;
+    }
     clickAt(button);
     if (waitUntil([this] { return dialogHasTheKeyboard(); }))
         return true;
