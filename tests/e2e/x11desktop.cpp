@@ -91,20 +91,28 @@ QString X11Desktop::start()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     _x11.insert("XDG_RUNTIME_DIR", _home->filePath("runtime"));
 
-    // Without a window manager focus follows the pointer and dialogs miss the keys.
-    _windowManager.setProcessEnvironment(_x11);
+    // Without a window manager focus follows the pointer and dialogs miss the keys. Openbox
+    // writes its messages to a log in its home, which must be this desktop's own to be read.
+    QProcessEnvironment windowManagerEnvironment = _x11;
+    windowManagerEnvironment.insert("HOME", _home->path());
+    _windowManager.setProcessEnvironment(windowManagerEnvironment);
     _windowManager.start("openbox", { "--sm-disable" });
     if (!_windowManager.waitForStarted(waitMs))
         return QStringLiteral("The window manager did not start.");
-    if (!waitUntil([this] {
-            return tool("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" })
-                .contains(QLatin1String("window id"));
-        }))
-        return QStringLiteral("The window manager did not take over the display (%1): %2")
-            .arg(_windowManager.state() == QProcess::Running ? QStringLiteral("running")
-                                                             : QStringLiteral("exited"),
-                 QString::fromLocal8Bit(_windowManager.readAllStandardError()).trimmed());
-    return QString();
+    const auto tookOver = [this] {
+        return tool("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" })
+            .contains(QLatin1String("window id"));
+    };
+    waitUntil([&] { return _windowManager.state() != QProcess::Running || tookOver(); });
+    if (_windowManager.state() == QProcess::Running && tookOver())
+        return QString();
+    QFile log(_home->filePath(".cache/openbox/openbox.log"));
+    const QByteArray logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    return QStringLiteral("The window manager did not take over the display (%1): %2")
+        .arg(_windowManager.state() == QProcess::Running
+                 ? QStringLiteral("running")
+                 : QStringLiteral("exited with %1").arg(_windowManager.exitCode()),
+             QString::fromLocal8Bit(_windowManager.readAllStandardError() + logged).trimmed());
 }
 
 QString X11Desktop::homePath() const
