@@ -60,6 +60,25 @@ int selectedRows(const QImage &image)
     return rows;
 }
 
+// Whether Qt's dialog rings its name field as focused: the focused field's frame is a blue line
+// with the field's light inside beside it, and of the dialog's controls only that field stands in
+// its lowest fifth, left of the buttons.
+bool nameFieldRinged(const QImage &dialog)
+{
+    for (int x = 0; x + 4 < dialog.width() * 3 / 5; ++x) {
+        int run = 0;
+        for (int y = dialog.height() * 4 / 5; y < dialog.height(); ++y) {
+            const QColor frame = dialog.pixelColor(x, y);
+            const bool ringed
+                = frame.blue() - frame.red() > 80 && dialog.pixelColor(x + 4, y).red() > 200;
+            run = ringed ? run + 1 : 0;
+            if (run >= 12)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 X11Desktop::X11Desktop() = default;
@@ -329,8 +348,6 @@ bool X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder,
 {
     if (kind == DialogKind::Qt) {
         typePath(kind, folder + QLatin1Char('/'));
-        // Qt's dialog keeps the focus in the name field, next to the file list.
-        keys({ "shift+Tab" });
     } else if (!waitUntil([&] {
                    // GTK's location field lets Return pass until it has read the folder. The
                    // path is typed again for each Return, so that one that lands only ever opens
@@ -343,6 +360,12 @@ bool X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder,
     }
     // The folder fills its list in the background: Select All until it holds what is offered.
     const bool listed = waitUntil([&] {
+        // Qt's dialog keeps the keyboard in its name field, next to the file list, and may give
+        // it back there once it has read the folder.
+        if (kind == DialogKind::Qt && nameFieldRinged(screenshot(_dialog))) {
+            keys({ "shift+Tab" });
+            waitUntil([&] { return !nameFieldRinged(screenshot(_dialog)); }, 2000);
+        }
         keys({ "ctrl+a" });
         return selectedRows(screenshot(_dialog)) >= offered;
     });
