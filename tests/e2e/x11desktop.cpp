@@ -360,8 +360,8 @@ bool X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder,
     }
     // The folder fills its list in the background: Select All until it holds what is offered.
     const bool listed = waitUntil([&] {
-        // Qt's dialog keeps the keyboard in its name field, next to the file list, and may give
-        // it back there once it has read the folder.
+        // Qt's dialog keeps the keyboard in its name field, next to the file list, and on a busy
+        // machine was seen to have it there again after a Shift+Tab.
         if (kind == DialogKind::Qt && nameFieldRinged(screenshot(_dialog))) {
             keys({ "shift+Tab" });
             waitUntil([&] { return !nameFieldRinged(screenshot(_dialog)); }, 2000);
