@@ -282,24 +282,6 @@ QImage GnomeDesktop::screenshot()
     return reply.arguments().value(0).toBool() ? image : QImage();
 }
 
-bool GnomeDesktop::canOpen()
-{
-    // GNOME's blue for the suggested action, filling the button, not a focus ring's line; the
-    // button is paler while it cannot be pressed.
-    const QColor suggested(0x35, 0x84, 0xe4);
-    const QImage image = screenshot();
-    int rows = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        int run = 0;
-        for (int x = 0; x < image.width() && run < 60; ++x)
-            run = image.pixelColor(x, y) == suggested ? run + 1 : 0;
-        rows = run == 60 ? rows + 1 : 0;
-        if (rows == 8)
-            return true;
-    }
-    return false;
-}
-
 QRect GnomeDesktop::appBar()
 {
     const QImage image = screenshot();

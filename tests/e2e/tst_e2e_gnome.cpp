@@ -85,12 +85,10 @@ private slots:
                                 .arg(_desktop.errors())));
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).focused; }),
                  "The dialog should have the keyboard.");
-        _desktop.typePath(DialogKind::Gtk, path);
-        // GNOME 48's dialog first shows the typed file chosen in its folder, then opens it.
-        QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty() || _desktop.canOpen(); }),
-                 "Return on a typed file should choose it.");
-        if (!_desktop.dialogs().isEmpty())
-            _desktop.keys({ "alt+o" });
+        // GNOME 43's dialog opens a typed file on Return; GNOME 48's first shows it chosen in its
+        // folder and opens it on the next. A key the dialog no longer takes goes to the field,
+        // where Return, unlike a letter such as Alt+O's, types nothing.
+        _desktop.enterPath(DialogKind::Gtk, path);
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty(); }),
                  "Choosing a file should close the dialog.");
         QVERIFY2(waitUntil([this] { return !_desktop.selectionsLogged().isEmpty(); }),
