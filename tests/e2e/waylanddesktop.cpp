@@ -220,8 +220,7 @@ bool WaylandDesktop::launch(DialogKind kind)
                             : "listed, but no two pictures in a row showed its button",
              program()->state() == QProcess::Running ? "runs" : "has ended",
              qPrintable(errors().right(2000)));
-    saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
-                     QTest::currentDataTag() + QStringLiteral(" no window on Wayland"));
+    recordScreen(QStringLiteral("no window"));
     return false;
 }
 
@@ -367,6 +366,12 @@ QPoint WaylandDesktop::buttonCentre()
     return button == previous ? button : QPoint();
 }
 
+void WaylandDesktop::recordScreen(const QString &failure)
+{
+    saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
+                     QStringLiteral("%1 %2 on Wayland").arg(QTest::currentDataTag(), failure));
+}
+
 bool WaylandDesktop::dialogShown()
 {
     return !dialogs().isEmpty();
@@ -382,17 +387,13 @@ bool WaylandDesktop::openDialog()
 {
     const QPoint button = buttonCentre();
     if (button.isNull()) {
-        saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
-                         QTest::currentDataTag() + QStringLiteral(" no button on Wayland"));
+        recordScreen(QStringLiteral("no button"));
         return false;
     }
     clickAt(button);
     if (waitUntil([this] { return dialogHasTheKeyboard(); }))
         return true;
-    saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
-                     QTest::currentDataTag()
-                         + QStringLiteral(" no dialog with the keyboard on Wayland (%1 shown)")
-                               .arg(dialogs().size()));
+    recordScreen(QStringLiteral("no dialog with the keyboard (%1 shown)").arg(dialogs().size()));
     return false;
 }
 
@@ -400,7 +401,6 @@ bool WaylandDesktop::waitForDialogToClose()
 {
     if (waitUntil([this] { return dialogs().isEmpty(); }))
         return true;
-    saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
-                     QTest::currentDataTag() + QStringLiteral(" still open on Wayland"));
+    recordScreen(QStringLiteral("still open"));
     return false;
 }

@@ -62,6 +62,8 @@ public:
     bool waitForDialogToClose();
 
 private:
+    // Keeps a picture of the whole screen beside the test's results, named for what went wrong.
+    void recordScreen(const QString &failure);
     // Where the button stands in one picture of the window; none where it is not drawn.
     QPoint buttonInPicture();
     QByteArray readRfb(qint64 size);
