@@ -48,6 +48,11 @@ void QtFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen 
     }
 
     connect(dialog, &QDialog::finished, this, [this, dialog, chosen](int result) {
+        // Return in the name field can close the dialog with its list of completions still up.
+        // Qt closes that list only once this answer has been handled, and until then it holds
+        // the pointer: a click on the window meanwhile would be lost.
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->hide();
         if (result != QDialog::Accepted) {
             chosen({});
             return;

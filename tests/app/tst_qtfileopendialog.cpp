@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -23,6 +25,8 @@ private:
     QtFileOpenDialog _dialog { QtFileOpenDialog::Look::Native, _folder };
     std::optional<QStringList> _chosen;
     std::optional<QString> _failure;
+    // A widget popup still shown when the dialog answered, which would hold the pointer.
+    QPointer<QWidget> _popupAtAnswer;
 
     QFileDialog *openDialog(QWindow *window = nullptr)
     {
@@ -30,7 +34,10 @@ private:
         _failure.reset();
         _dialog.open(
             window, MyHomePageState::spreadsheetFileTypeGroup(),
-            [this](const QStringList &paths) { _chosen = paths; },
+            [this](const QStringList &paths) {
+                _chosen = paths;
+                _popupAtAnswer = QApplication::activePopupWidget();
+            },
             [this](const QString &reason) { _failure = reason; });
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *fileDialog = qobject_cast<QFileDialog *>(widget);
@@ -114,6 +121,37 @@ private slots:
         QVERIFY2(dialog->directory() == QDir(folder.path()),
                  "The next dialog should open in the folder of the last choice.");
         dialog->reject();
+    }
+
+    void typedNameIsTakenWithItsCompletionListClosed()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile file(folder.filePath(QStringLiteral("eerste.xlsx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+
+        QFileDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->setDirectory(folder.path());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        // The list of completions comes once the folder has been read; until then, type again.
+        QVERIFY2(QTest::qWaitFor(
+                     [name] {
+                         name->clear();
+                         QTest::keyClicks(name, QStringLiteral("eerste.xlsx"));
+                         return QTest::qWaitFor([] { return QApplication::activePopupWidget(); },
+                                                500);
+                     },
+                     waitMs),
+                 "Typing a name in the folder should open the list of completions.");
+
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        QVERIFY2(_chosen, "Return should take the typed name.");
+        QCOMPARE(*_chosen, QStringList { QDir::toNativeSeparators(file.fileName()) });
+        QVERIFY2(!_popupAtAnswer,
+                 "The list of completions should have closed with the dialog, not hold the "
+                 "pointer while the choice is handled.");
     }
 };
 
