@@ -33,6 +33,9 @@ private:
                                 QStringLiteral("Brenvo - pakbon") };
     const QStringList _button { QStringLiteral("Kies de files push button."),
                                 QStringLiteral("Kies de files button.") };
+    // Control pressed alone, echoed; it does nothing in the program. Orca speaks in turn, so once
+    // this is heard, all it had still to say before it has been said.
+    const QStringList _control { QStringLiteral("left control "), QStringLiteral("left control") };
     // Where in the spoken lines the current step began.
     qsizetype _heardBefore = 0;
 
@@ -79,6 +82,12 @@ private:
     }
 
     void step() { _heardBefore = spoken().size(); }
+
+    bool echoControl() const
+    {
+        keys({ QStringLiteral("Control_L") });
+        return waitUntil([this] { return heardAnyOf(_control); });
+    }
 
     void keys(const QStringList &names) const
     {
@@ -261,10 +270,7 @@ private slots:
         // Control, pressed alone, which does nothing in the dialog; and the dialog is confirmed
         // with its Open button's press action, which sends no key at all.
         step();
-        keys({ QStringLiteral("Control_L") });
-        const QStringList control { QStringLiteral("left control "),
-                                    QStringLiteral("left control") };
-        QVERIFY2(waitUntil([&] { return heardAnyOf(control); }),
+        QVERIFY2(echoControl(),
                  qPrintable("Orca should echo the Control key, but said: "
                             + heard().join(QLatin1String(" | "))));
         step();
@@ -292,6 +298,12 @@ private slots:
         QVERIFY2(waitUntil([this] { return heardAnyOf(_button); }),
                  qPrintable("Tab to the button should be heard by its name and role, but Orca "
                             "said: "
+                            + heard().join(QLatin1String(" | "))));
+        // Orca 48 goes on to say the shortcut when the button takes the focus, and on a busy
+        // machine that can come after the name has been seen: Where Am I waits until it has.
+        step();
+        QVERIFY2(echoControl(),
+                 qPrintable("Orca should echo the Control key, but said: "
                             + heard().join(QLatin1String(" | "))));
         step();
         keys({ QStringLiteral("KP_Enter") });
