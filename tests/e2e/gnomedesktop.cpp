@@ -282,6 +282,36 @@ QImage GnomeDesktop::screenshot()
     return reply.arguments().value(0).toBool() ? image : QImage();
 }
 
+bool GnomeDesktop::canOpen()
+{
+    // GNOME's blue for the suggested action, and the paler one of that button while it cannot
+    // be pressed. The dialog's Open button is its lowest: a blue one above it, such as a
+    // search's "Search Everywhere", is another.
+    const QColor lit(0x35, 0x84, 0xe4);
+    const QColor unlit(0x99, 0xc1, 0xf1);
+    const QImage image = screenshot();
+    int litRows = 0;
+    int unlitRows = 0;
+    for (int y = image.height() - 1; y >= 0; --y) {
+        int litRun = 0;
+        int unlitRun = 0;
+        int longestLit = 0;
+        int longestUnlit = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            litRun = c == lit ? litRun + 1 : 0;
+            unlitRun = c == unlit ? unlitRun + 1 : 0;
+            longestLit = qMax(longestLit, litRun);
+            longestUnlit = qMax(longestUnlit, unlitRun);
+        }
+        litRows = longestLit >= 60 ? litRows + 1 : 0;
+        unlitRows = longestUnlit >= 60 ? unlitRows + 1 : 0;
+        if (litRows == 8 || unlitRows == 8)
+            return litRows == 8;
+    }
+    return false;
+}
+
 QRect GnomeDesktop::appBar()
 {
     const QImage image = screenshot();

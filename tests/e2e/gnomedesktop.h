@@ -44,6 +44,8 @@ public:
     // The windows with the dialog's title.
     QList<GnomeWindow> dialogs();
     QImage screenshot();
+    // Whether the dialog's button to open what it chose is lit.
+    bool canOpen();
     // Where the program's app bar stands on the screen; empty where it is not drawn.
     QRect appBar();
     // Where the program's field stands on the screen, found in its picture.

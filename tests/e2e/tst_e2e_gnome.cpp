@@ -85,11 +85,23 @@ private slots:
                                 .arg(_desktop.errors())));
         QVERIFY2(waitUntil([this] { return _desktop.dialogs().value(0).focused; }),
                  "The dialog should have the keyboard.");
-        // GNOME 43's dialog opens a typed file on Return; GNOME 48's first shows it chosen in its
-        // folder and opens it on the next. A key the dialog no longer takes goes to the field,
-        // where Return, unlike a letter such as Alt+O's, types nothing.
-        _desktop.enterPath(DialogKind::Gtk, path);
-        QVERIFY2(waitUntil([this] { return _desktop.dialogs().isEmpty(); }),
+        // GNOME 43's dialog opens a typed file on Return. GNOME 48's first shows it chosen in its
+        // folder, its Open button lit, and opens it on the next Return; one that came while it
+        // still read the folder was seen to answer with the folder itself. A key the dialog no
+        // longer takes goes to the field, where Return, unlike a letter such as Alt+O's, types
+        // nothing.
+        _desktop.typePath(DialogKind::Gtk, path);
+        const bool chosen
+            = waitUntil([this] { return _desktop.dialogs().isEmpty() || _desktop.canOpen(); });
+        if (!chosen)
+            saveForTheRecord(_desktop.screenshot(), QStringLiteral("gnome typed file not chosen"));
+        QVERIFY2(chosen, "Return on a typed file should choose it.");
+        QVERIFY2(waitUntil([this] {
+                     if (_desktop.dialogs().isEmpty())
+                         return true;
+                     _desktop.keys({ "Return" });
+                     return false;
+                 }),
                  "Choosing a file should close the dialog.");
         QVERIFY2(waitUntil([this] { return !_desktop.selectionsLogged().isEmpty(); }),
                  "Choosing a file should log it.");
