@@ -14,6 +14,8 @@ QtFileOpenDialog::QtFileOpenDialog(Look look, DialogFolder &folder, QObject *par
     , _folder(folder)
 { }
 
+QtFileOpenDialog::~QtFileOpenDialog() = default;
+
 QString QtFileOpenDialog::nameFilter(const FileTypeGroup &group)
 {
     return group.label + QLatin1String(" (") + globPatterns(group).join(QLatin1Char(' '))
@@ -28,8 +30,11 @@ void QtFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen 
         return;
     }
 
-    auto *dialog = new QFileDialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted at once: a new dialog can be asked for from the last one's answer.
+    if (_shown)
+        _shown.release()->deleteLater();
+    _shown = std::make_unique<QFileDialog>();
+    QFileDialog *dialog = _shown.get();
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
@@ -66,7 +71,7 @@ void QtFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen 
 
     dialog->open();
     if (!dialog->isVisible()) {
-        dialog->deleteLater();
+        _shown.reset();
         failed(QStringLiteral("the file dialog could not be shown"));
     }
 }

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class DialogFolder;
+class QFileDialog;
 
 // The open dialog through QFileDialog: with Native, the platform's own where Qt has one (macOS,
 // Windows); with Widgets, always Qt's widget dialog, which works on every desktop. It starts in
@@ -18,6 +21,7 @@ public:
     enum class Look { Native, Widgets };
 
     QtFileOpenDialog(Look look, DialogFolder &folder, QObject *parent = nullptr);
+    ~QtFileOpenDialog() override;
 
     void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override;
 
@@ -27,4 +31,7 @@ public:
 private:
     Look _look;
     DialogFolder &_folder;
+    // The last dialog, kept hidden once it has answered until the next one opens: a screen
+    // reader announcing the window may still ask about the control that had the focus in it.
+    std::unique_ptr<QFileDialog> _shown;
 };

@@ -123,6 +123,23 @@ private slots:
         dialog->reject();
     }
 
+    void keepsOnlyTheLastDialogOnceItHasAnswered()
+    {
+        const QPointer<QFileDialog> first = openDialog();
+        QVERIFY(first);
+        first->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(first && !first->isVisible(),
+                 "A dialog that has answered should stay, hidden, for a screen reader that still "
+                 "asks about it.");
+
+        QFileDialog *second = openDialog();
+        QVERIFY(second && second != first);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(!first, "The last dialog should go once the next one opens.");
+        second->reject();
+    }
+
     void typedNameIsTakenWithItsCompletionListClosed()
     {
         QTemporaryDir folder;
