@@ -80,8 +80,8 @@ QList<Accessible> childrenOf(const QDBusConnection &bus, const Accessible &paren
     return children;
 }
 
-// The file lists hold no buttons, and walking a folder's rows one call each is slow.
-bool mayHoldButtons(const QString &role)
+// The file lists hold no buttons or fields, and walking a folder's rows one call each is slow.
+bool mayHoldControls(const QString &role)
 {
     static const QStringList lists { QStringLiteral("list"), QStringLiteral("list box"),
                                      QStringLiteral("table"), QStringLiteral("tree"),
@@ -89,23 +89,26 @@ bool mayHoldButtons(const QString &role)
     return !lists.contains(role);
 }
 
-std::optional<Accessible> findButton(const QDBusConnection &bus, const Accessible &node,
-                                     const QString &name)
+std::optional<Accessible> findAccessible(const QDBusConnection &bus, const Accessible &node,
+                                         const QString &wantedRole, const QString &name)
 {
     const QString role = answer<QString>(
         call(bus, node, QStringLiteral("Accessible"), QStringLiteral("GetRoleName")));
-    if (role == QLatin1String("push button")
+    if (role == wantedRole
         && property(bus, node, QStringLiteral("Accessible"), QStringLiteral("Name")).toString()
             == name)
         return node;
-    if (!mayHoldButtons(role))
+    if (!mayHoldControls(role))
         return std::nullopt;
     for (const Accessible &child : childrenOf(bus, node)) {
-        if (auto button = findButton(bus, child, name))
-            return button;
+        if (auto found = findAccessible(bus, child, wantedRole, name))
+            return found;
     }
     return std::nullopt;
 }
+
+const Accessible desktop { QStringLiteral("org.a11y.atspi.Registry"),
+                           QStringLiteral("/org/a11y/atspi/accessible/root") };
 
 } // namespace
 
@@ -123,9 +126,8 @@ QString AccessibilityBus::pressButton(const QString &name) const
 {
     if (!_connection.isConnected())
         return QStringLiteral("The accessibility bus could not be joined.");
-    const Accessible desktop { QStringLiteral("org.a11y.atspi.Registry"),
-                               QStringLiteral("/org/a11y/atspi/accessible/root") };
-    const std::optional<Accessible> button = findButton(_connection, desktop, name);
+    const std::optional<Accessible> button
+        = findAccessible(_connection, desktop, QStringLiteral("push button"), name);
     if (!button)
         return QStringLiteral("No application on the bus has a push button named \"%1\".")
             .arg(name);
@@ -143,4 +145,17 @@ QString AccessibilityBus::pressButton(const QString &name) const
                     : QStringLiteral("The button \"%1\" refused to be pressed.").arg(name);
     }
     return QStringLiteral("The button \"%1\" has no press action.").arg(name);
+}
+
+QString AccessibilityBus::setText(const QString &name, const QString &text) const
+{
+    if (!_connection.isConnected())
+        return QStringLiteral("The accessibility bus could not be joined.");
+    const std::optional<Accessible> field
+        = findAccessible(_connection, desktop, QStringLiteral("text"), name);
+    if (!field)
+        return QStringLiteral("No application on the bus has a text field named \"%1\".").arg(name);
+    const bool done = answer<bool>(call(_connection, *field, QStringLiteral("EditableText"),
+                                        QStringLiteral("SetTextContents"), { text }));
+    return done ? QString() : QStringLiteral("The text field \"%1\" refused the text.").arg(name);
 }

@@ -18,6 +18,9 @@ public:
     // screen reader's command does: no key or pointer event is sent. Says what went wrong, or
     // nothing once pressed.
     QString pressButton(const QString &name) const;
+    // Puts this text in the text field of this name, as a screen reader's command does: no key
+    // is sent. Says what went wrong, or nothing once done.
+    QString setText(const QString &name, const QString &text) const;
 
 private:
     QDBusConnection _connection;

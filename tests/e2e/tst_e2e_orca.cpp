@@ -263,19 +263,17 @@ private slots:
         keys({ QStringLiteral("ctrl+o") });
         QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("File name: text.")); }),
                  "The dialog should be heard with its file name field.");
-        type(file.fileName());
         // Orca reads keys on its own and, on a busy machine, long after the program. A key it
-        // reads after the dialog has gone makes it take the window as active without a word,
-        // so the window is not heard when it tells so. The typing is done once Orca echoes
-        // Control, pressed alone, which does nothing in the dialog; and the dialog is confirmed
-        // with its Open button's press action, which sends no key at all.
+        // reads after the dialog has gone makes it take the window as active without a word, so
+        // the window is not heard when it tells so. No key follows Ctrl+O: the name goes into
+        // the field and the dialog is confirmed through their accessible actions, as a screen
+        // reader's commands do. Orca then asks about the field the dialog had, as it announces
+        // the window, so the dialog must not be gone by then.
+        const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
+        const QString typed = bus.setText(QStringLiteral("File name:"), file.fileName());
+        QVERIFY2(typed.isEmpty(), qPrintable(typed));
         step();
-        QVERIFY2(echoControl(),
-                 qPrintable("Orca should echo the Control key, but said: "
-                            + heard().join(QLatin1String(" | "))));
-        step();
-        const QString pressed = AccessibilityBus(_environment.value("DBUS_SESSION_BUS_ADDRESS"))
-                                    .pressButton(QStringLiteral("Open"));
+        const QString pressed = bus.pressButton(QStringLiteral("Open"));
         QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
         const QString text = QStringLiteral("File: '%1'").arg(file.fileName());
         QVERIFY2(waitUntil([&] { return heardLine(text); }),
