@@ -23,14 +23,18 @@ void Desktop::enterPath(DialogKind kind, const QString &path)
     typePath(kind, path);
     // GTK takes a typed file only once its location field has read the folder, and lets
     // Return pass until then: again, until the dialog has taken it and gone.
-    if (kind != DialogKind::Qt) {
-        waitUntil([this] {
-            if (!dialogShown())
-                return true;
-            keys({ "Return" });
-            return false;
-        });
-    }
+    if (kind != DialogKind::Qt)
+        returnUntilClosed();
+}
+
+bool Desktop::returnUntilClosed()
+{
+    return waitUntil([this] {
+        if (!dialogShown())
+            return true;
+        keys({ "Return" });
+        return false;
+    });
 }
 
 QString Desktop::errors()

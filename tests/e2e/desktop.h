@@ -37,6 +37,8 @@ public:
     // Types a path into the open dialog's location field and confirms it there, until the
     // dialog takes it.
     void enterPath(DialogKind kind, const QString &path);
+    // Presses Return until the open dialog has gone; says whether it went in time.
+    bool returnUntilClosed();
 
     // Everything the program wrote to standard error so far.
     QString errors();

@@ -96,13 +96,7 @@ private slots:
         if (!chosen)
             saveForTheRecord(_desktop.screenshot(), QStringLiteral("gnome typed file not chosen"));
         QVERIFY2(chosen, "Return on a typed file should choose it.");
-        QVERIFY2(waitUntil([this] {
-                     if (_desktop.dialogs().isEmpty())
-                         return true;
-                     _desktop.keys({ "Return" });
-                     return false;
-                 }),
-                 "Choosing a file should close the dialog.");
+        QVERIFY2(_desktop.returnUntilClosed(), "Choosing a file should close the dialog.");
         QVERIFY2(waitUntil([this] { return !_desktop.selectionsLogged().isEmpty(); }),
                  "Choosing a file should log it.");
         QCOMPARE(_desktop.selectionsLogged(), QStringList { logLine({ path }) });
