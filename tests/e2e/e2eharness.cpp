@@ -28,6 +28,11 @@ void stopProcess(QProcess &process)
     process.waitForFinished();
 }
 
+void startCommand(QProcess &process, const QStringList &command)
+{
+    process.start(command.value(0), command.mid(1));
+}
+
 QProcessEnvironment environmentWithoutSession()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

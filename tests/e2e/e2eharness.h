@@ -45,6 +45,9 @@ bool isBackground(const QColor &c);
 // Asks the process to end, then makes it.
 void stopProcess(QProcess &process);
 
+// Starts a command given as its program and arguments in one list.
+void startCommand(QProcess &process, const QStringList &command);
+
 // The test's own environment with nothing of the session it runs in (sessionvariables.h), in
 // C.UTF-8, settings kept in memory and no accessibility bridge: a desktop adds its own to it.
 QProcessEnvironment environmentWithoutSession();

@@ -81,7 +81,7 @@ QString GnomeDesktop::startBus(QProcess &bus, const QString &type)
     file.close();
     QStringList command = asUser({ "dbus-daemon", "--nofork", "--config-file=" + config });
     keepOutputForTheRecord(bus, "gnome");
-    bus.start(command.takeFirst(), command);
+    startCommand(bus, command);
     if (!bus.waitForStarted(waitMs))
         return QStringLiteral("The %1 bus did not start.").arg(type);
     return QString();
@@ -138,7 +138,7 @@ QString GnomeDesktop::start()
                    "--wayland-display", waylandName, "--virtual-monitor",
                    QStringLiteral("%1x%2").arg(screenSize.width()).arg(screenSize.height()) });
     keepOutputForTheRecord(_shell, "gnome");
-    _shell.start(command.takeFirst(), command);
+    startCommand(_shell, command);
     if (!_shell.waitForStarted(waitMs))
         return QStringLiteral("gnome-shell did not start.");
     QDBusConnectionInterface *names = bus().interface();
@@ -199,7 +199,7 @@ bool GnomeDesktop::launch()
 {
     _monitor.forget();
     QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
-    if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
+    if (!startProgram(command.value(0), command.mid(1), QProcessEnvironment::systemEnvironment()))
         return false;
     // A new window gives its field the keyboard.
     return waitUntil([this] { return window().focused && fieldHasTheKeyboard(); });
@@ -395,7 +395,7 @@ QString GnomeDesktop::fieldText(const QPoint &field)
     keys({ "ctrl+a", "ctrl+c" });
     QProcess reader;
     QStringList command = asUser({ QStringLiteral(BRENVO_E2E_CLIPBOARD_READER) });
-    reader.start(command.takeFirst(), command);
+    startCommand(reader, command);
     if (!reader.waitForFinished(waitMs))
         reader.kill();
     reader.waitForFinished();

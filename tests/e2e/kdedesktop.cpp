@@ -158,7 +158,7 @@ QString KdeDesktop::start()
     QStringList command = asUser(
         { "env", "QT_QPA_PLATFORM=wayland", "dbus-daemon", "--nofork", "--config-file=" + config });
     keepOutputForTheRecord(_sessionBus, "kde");
-    _sessionBus.start(command.takeFirst(), command);
+    startCommand(_sessionBus, command);
     if (!_sessionBus.waitForStarted(waitMs))
         return QStringLiteral("The session bus did not start.");
     const QString address = "unix:path=" + _root.filePath("runtime/bus");
@@ -176,7 +176,7 @@ QString KdeDesktop::start()
     // Read as it comes, so that a full pipe never holds KWin up.
     QObject::connect(&_kwin, &QProcess::readyRead, &_kwin,
                      [this] { _kwinOutput += QString::fromUtf8(_kwin.readAll()); });
-    _kwin.start(command.takeFirst(), command);
+    startCommand(_kwin, command);
     if (!_kwin.waitForStarted(waitMs))
         return QStringLiteral("kwin_wayland did not start.");
     waitUntil([&] {
@@ -190,7 +190,7 @@ QString KdeDesktop::start()
         return QStringLiteral("kwin_wayland did not come up on the session bus.");
 
     command = asUser({ QStringLiteral(BRENVO_E2E_FAKE_INPUT) });
-    _input.start(command.takeFirst(), command);
+    startCommand(_input, command);
     if (!_input.waitForStarted(waitMs) || !waitUntil([this] { return _input.canReadLine(); }))
         return QStringLiteral("The fake input helper did not start.");
     const QString greeting = QString::fromUtf8(_input.readLine()).trimmed();
@@ -210,7 +210,7 @@ bool KdeDesktop::launch(bool withPortal)
     if (!withPortal)
         command.insert(command.size() - 1,
                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/none"));
-    if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
+    if (!startProgram(command.value(0), command.mid(1), QProcessEnvironment::systemEnvironment()))
         return false;
     // A new window gives its field the keyboard.
     return waitUntil([this] { return fieldHasTheKeyboard(); });
@@ -399,7 +399,7 @@ QString KdeDesktop::fieldText()
     keys({ "ctrl+a", "ctrl+c" });
     QProcess reader;
     QStringList command = asUser({ QStringLiteral(BRENVO_E2E_CLIPBOARD_READER) });
-    reader.start(command.takeFirst(), command);
+    startCommand(reader, command);
     if (!reader.waitForFinished(waitMs))
         reader.kill();
     reader.waitForFinished();

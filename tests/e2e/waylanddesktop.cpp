@@ -86,7 +86,7 @@ QString WaylandDesktop::start()
     swayEnvironment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
     _sway.setProcessEnvironment(swayEnvironment);
     _sway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _sway.start(command.takeFirst(), command + QStringList { "-c", config.fileName() });
+    startCommand(_sway, command + QStringList { "-c", config.fileName() });
     if (!_sway.waitForStarted(waitMs))
         return QStringLiteral("sway did not start.");
     if (!waitUntil([this] {
