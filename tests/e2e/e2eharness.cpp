@@ -2,15 +2,38 @@
 
 #include "sessionvariables.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+
+namespace {
+
+const QColor blue500(0x21, 0x96, 0xf3);
+
+// The blue of a label's text, the field's underline, its selection and its cursor: not the
+// button's faint hover tint.
+bool isAccent(const QColor &c)
+{
+    return c.blue() - c.red() > 100 && c.blue() > 200;
+}
+
+} // namespace
+
+bool isPortalDialog(DialogKind kind)
+{
+    return kind != DialogKind::Qt;
+}
 
 QString logLine(const QStringList &paths)
+{
+    return QLatin1Char('[') + fieldLine(paths) + QLatin1Char(']');
+}
+
+QString fieldLine(const QStringList &paths)
 {
     QStringList forms;
     for (const QString &path : paths)
         forms.append(QStringLiteral("File: '%1'").arg(path));
-    return QLatin1Char('[') + forms.join(QLatin1String(", ")) + QLatin1Char(']');
+    return forms.join(QLatin1String(", "));
 }
 
 bool isBackground(const QColor &c)
@@ -26,6 +49,11 @@ void stopProcess(QProcess &process)
     if (!process.waitForFinished(5000))
         process.kill();
     process.waitForFinished();
+}
+
+bool hasEnded(const QProcess &process)
+{
+    return !process.program().isEmpty() && process.state() == QProcess::NotRunning;
 }
 
 void startCommand(QProcess &process, const QStringList &command)
@@ -44,27 +72,21 @@ QProcessEnvironment environmentWithoutSession()
     return environment;
 }
 
-void addDialogRows()
+QStringList selectionLines(const QString &errors)
 {
-    QTest::addColumn<DialogKind>("kind");
-    QTest::newRow("GTK dialog (GNOME)") << DialogKind::Gtk;
-    QTest::newRow("Qt's own dialog") << DialogKind::Qt;
-}
-
-QTemporaryDir spreadsheetFolder(const QStringList &names)
-{
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/brenvo e2e-XXXXXX"));
-    for (const QString &name : names) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::WriteOnly))
-            qWarning("cannot make %s", qPrintable(file.fileName()));
+    QStringList lines;
+    for (const QString &line : errors.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("[File: ")))
+            lines.append(line);
     }
-    return folder;
+    return lines;
 }
 
 Picture Picture::of(const QImage &image)
 {
     Picture picture { image, 0, QRect() };
+    if (image.isNull())
+        return picture;
     const int x = image.width() - 4;
     while (picture.appBarBottom < image.height()
            && image.pixelColor(x, picture.appBarBottom) == blue500)
@@ -78,23 +100,43 @@ Picture Picture::of(const QImage &image)
     return picture;
 }
 
+QRect Picture::windowIn(const QImage &screen)
+{
+    QRect bar;
+    for (int y = 0; y < screen.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            run = screen.pixelColor(x, y) == blue500 ? run + 1 : 0;
+            if (run == 100)
+                bar |= QRect(x - 99, y, 100, 1);
+            else if (run > 100)
+                bar |= QRect(x, y, 1, 1);
+        }
+    }
+    if (bar.isEmpty())
+        return {};
+    // The window's light body ends where the desktop's dark background begins.
+    int bottom = bar.bottom() + 1;
+    while (bottom < screen.height() && isBackground(screen.pixelColor(bar.left() + 2, bottom)))
+        ++bottom;
+    return QRect(bar.topLeft(), QPoint(bar.right(), bottom - 1));
+}
+
+bool Picture::isDrawn() const
+{
+    return appBarBottom > 0 && firstBlueColumnInBody() >= 0;
+}
+
 QPoint Picture::bodyCentre() const
 {
     return QPoint(image.width() / 2, (appBarBottom + image.height()) / 2);
-}
-
-// The blue of a label's text: the field's underline and the button's label, not the button's
-// faint hover tint.
-static bool isLabelBlue(const QColor &c)
-{
-    return c.blue() - c.red() > 100 && c.blue() > 200;
 }
 
 int Picture::firstBlueColumnInBody(int from) const
 {
     for (int col = qMax(from, content.left()); col <= content.right(); ++col) {
         for (int y = content.top(); y <= content.bottom(); ++y) {
-            if (isLabelBlue(image.pixelColor(col, y)))
+            if (isAccent(image.pixelColor(col, y)))
                 return col;
         }
     }
@@ -103,11 +145,39 @@ int Picture::firstBlueColumnInBody(int from) const
 
 QPoint Picture::fieldCentre() const
 {
-    return QPoint(content.left() + 100, content.center().y());
+    return inFieldText(100);
+}
+
+QPoint Picture::inFieldText(int x) const
+{
+    return QPoint(content.left() + x, content.center().y());
+}
+
+QPoint Picture::buttonCentre() const
+{
+    const int column = firstBlueColumnInBody(content.left() + 201);
+    if (column < 0)
+        return {};
+    // Halfway down the label, not down the content: the field's blinking cursor reaches above
+    // the rest, so the content's middle moves with the blink.
+    int top = -1;
+    int bottom = -1;
+    for (int y = content.top(); y <= content.bottom(); ++y) {
+        for (int x = column; x <= content.right(); ++x) {
+            if (isAccent(image.pixelColor(x, y))) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return QPoint(column + 10, (top + bottom) / 2);
 }
 
 bool Picture::fieldHasTheKeyboard() const
 {
+    if (!isDrawn())
+        return false;
     // The underline is the lowest thing drawn below the field's text: a grey hairline, and two
     // rows of the accent colour while the field has the keyboard. A selection, drawn in the
     // same colour, stands above it.
@@ -124,39 +194,53 @@ bool Picture::fieldHasTheKeyboard() const
     return true;
 }
 
-QPoint Picture::buttonCentre() const
+bool Picture::showsASelection(const QImage &later) const
 {
-    const int column = firstBlueColumnInBody(content.left() + 201);
-    if (column < 0)
-        return {};
-    // Halfway down the label, not down the content: the field's blinking cursor reaches above
-    // the rest, so the content's middle moves with the blink.
-    int top = -1;
-    int bottom = -1;
-    for (int y = content.top(); y <= content.bottom(); ++y) {
-        for (int x = column; x <= content.right(); ++x) {
-            if (isLabelBlue(image.pixelColor(x, y))) {
-                top = top < 0 ? y : top;
-                bottom = y;
-                break;
-            }
-        }
+    const int y = content.center().y();
+    for (int x = content.left(); x < content.left() + 190; ++x) {
+        if (isAccent(later.pixelColor(x, y)))
+            return true;
     }
-    return QPoint(column + 10, (top + bottom) / 2);
+    return false;
 }
 
-QStringList selectionLines(const QString &errors)
+int Picture::accentUnderlineRows(const QImage &later) const
 {
-    QStringList lines;
-    for (const QString &line : errors.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("[File: ")))
-            lines.append(line);
-    }
-    return lines;
+    const int x = content.left() + 190;
+    int rows = 0;
+    for (int y = content.top(); y <= content.bottom() + 2; ++y)
+        rows += isAccent(later.pixelColor(x, y)) ? 1 : 0;
+    return rows;
 }
 
-void saveForTheRecord(const QImage &image, const QString &name)
+bool Picture::showsTheCursor(const QImage &later) const
 {
-    QDir().mkpath(QStringLiteral(BRENVO_E2E_OUTPUT_DIR));
-    image.save(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/%1.png").arg(name));
+    const int y = content.center().y();
+    for (int x = content.left(); x < content.left() + 4; ++x) {
+        if (isAccent(later.pixelColor(x, y)))
+            return true;
+    }
+    return false;
+}
+
+QString recordPath(const QString &name)
+{
+    static const QString folder = [] {
+        QString suite = QCoreApplication::applicationName();
+        const QString desktop = qEnvironmentVariable("BRENVO_E2E_DESKTOP");
+        if (!desktop.isEmpty())
+            suite += QLatin1Char('.') + desktop;
+        QDir records(QStringLiteral(BRENVO_E2E_OUTPUT_DIR "/") + suite);
+        records.removeRecursively();
+        records.mkpath(QStringLiteral("."));
+        return records.path();
+    }();
+    // A data tag may hold a slash.
+    return folder + QLatin1Char('/') + QString(name).replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+
+QString saveForTheRecord(const QImage &image, const QString &name)
+{
+    const QString path = recordPath(name + QStringLiteral(".png"));
+    return image.save(path) ? path : QString();
 }

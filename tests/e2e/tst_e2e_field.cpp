@@ -44,34 +44,24 @@ private:
     Picture _picture;
     QImage _withoutMenu;
 
-    // A point in the field's text line, this many pixels from its left edge.
-    QPoint inText(int x) const
-    {
-        return QPoint(_picture.content.left() + x, _picture.content.center().y());
-    }
-
-    void clickIn(int x, int button = 1)
-    {
-        const QPoint point = inText(x);
-        _desktop.clickAt(point.x(), point.y(), button);
-    }
+    void clickIn(int x, int button = 1) { _desktop.clickAt(_picture.inFieldText(x), button); }
 
     // Opens the edit menu with a right-click, or the menu key, and says where it stands once it
     // has faded in.
     QRect openMenu(bool withMenuKey = false)
     {
-        _withoutMenu = _desktop.screenshot(_desktop.window());
+        _withoutMenu = _desktop.windowPicture();
         if (withMenuKey)
             _desktop.keys({ "Menu" });
         else
             clickIn(30, 3);
         QImage shown = _withoutMenu;
         waitUntil([&] {
-            shown = _desktop.screenshot(_desktop.window());
+            shown = _desktop.windowPicture();
             return changedBlock(_withoutMenu, shown).height() > 200;
         });
         waitUntil([&] {
-            const QImage next = _desktop.screenshot(_desktop.window());
+            const QImage next = _desktop.windowPicture();
             const bool settled = changedBlock(shown, next).isEmpty();
             shown = next;
             return settled;
@@ -84,11 +74,9 @@ private:
     {
         // The sheet has 8 pixels of padding above and below items 48 high.
         const int y = first ? sheet.top() + 8 + 24 : sheet.bottom() - 8 - 24;
-        _desktop.clickAt(sheet.left() + 40, y);
-        return waitUntil([&] {
-            return changedBlock(_withoutMenu, _desktop.screenshot(_desktop.window())).height()
-                < 200;
-        });
+        _desktop.clickAt(QPoint(sheet.left() + 40, y));
+        return waitUntil(
+            [&] { return changedBlock(_withoutMenu, _desktop.windowPicture()).height() < 200; });
     }
 
 private slots:
@@ -112,8 +100,7 @@ private slots:
     {
         QFETCH(int, clicks);
         QFETCH(QString, selected);
-        const QPoint inTwee = inText(50);
-        _desktop.multiClickAt(inTwee.x(), inTwee.y(), clicks);
+        _desktop.multiClickAt(_picture.inFieldText(50), clicks);
         QVERIFY2(waitUntil([&] { return _desktop.primarySelection() == selected; }, 5000),
                  qPrintable("The primary selection should be \"" + selected + "\", not \""
                             + _desktop.primarySelection() + "\"."));
@@ -121,9 +108,9 @@ private slots:
 
     void dragAfterADoubleClickSelectsWholeWords()
     {
-        const QPoint inTwee = inText(50);
-        const QPoint inDrie = inText(88);
-        const QString window = _desktop.window();
+        const QPoint inTwee = _picture.inFieldText(50);
+        const QPoint inDrie = _picture.inFieldText(88);
+        const QString window = _desktop.windowId();
         _desktop.tool("xdotool",
                       { "mousemove", "--window", window, QString::number(inTwee.x()),
                         QString::number(inTwee.y()), "click", "1", "mousedown", "1", "mousemove",
@@ -189,12 +176,10 @@ private slots:
                  "The menu should open with compact rows at the cursor, not moved up over the "
                  "field.");
         _desktop.keys(inMenu);
-        QVERIFY2(
-            waitUntil([&] {
-                return changedBlock(_withoutMenu, _desktop.screenshot(_desktop.window())).height()
-                    < 150;
-            }),
-            "The chosen row should close the menu.");
+        QVERIFY2(waitUntil([&] {
+                     return changedBlock(_withoutMenu, _desktop.windowPicture()).height() < 150;
+                 }),
+                 "The chosen row should close the menu.");
         if (!clipboard.isEmpty())
             QVERIFY2(waitUntil([&] { return _desktop.clipboard() == clipboard; }),
                      "The row should have put the text on the clipboard.");
@@ -208,7 +193,7 @@ private slots:
         _desktop.type(QStringLiteral("nul "));
         QRect sheet = openMenu();
         QVERIFY2(sheet.height() > 200, "A right-click should open the edit menu.");
-        saveForTheRecord(_desktop.screenshot(_desktop.window()), "edit-menu");
+        saveForTheRecord(_desktop.windowPicture(), "edit-menu");
         QVERIFY2(pick(sheet, true), "A picked item should close the menu.");
         QVERIFY2(_desktop.fieldText() == QLatin1String("een twee drie"),
                  "Undo, the menu's first item, should take back the last typing.");

@@ -5,15 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isAccent(const QColor &c)
-{
-    return c.blue() - c.red() > 100 && c.blue() > 200;
-}
-
-} // namespace
-
 // The field's last details as QLineEdit has them, by mouse and keyboard in a real X window.
 class TestFieldEditEndToEnd : public DesktopSuite
 {
@@ -28,38 +19,7 @@ private:
     X11Desktop _desktop;
     Picture _picture;
 
-    // Whether the field's text line shows the accent colour of a selection.
-    bool showsASelection()
-    {
-        const QImage shot = _desktop.screenshot(_desktop.window());
-        const int y = _picture.content.center().y();
-        for (int x = _picture.content.left(); x < _picture.content.left() + 190; ++x) {
-            if (isAccent(shot.pixelColor(x, y)))
-                return true;
-        }
-        return false;
-    }
-
-    // How many rows of the underline show the accent colour, right of any text.
-    int accentUnderlineRows(const QImage &shot) const
-    {
-        const int x = _picture.content.left() + 190;
-        int rows = 0;
-        for (int y = _picture.content.top(); y <= _picture.content.bottom() + 2; ++y)
-            rows += isAccent(shot.pixelColor(x, y)) ? 1 : 0;
-        return rows;
-    }
-
-    // Whether the empty field shows its cursor at the start of the text line.
-    bool showsTheCursor(const QImage &shot) const
-    {
-        const int y = _picture.content.center().y();
-        for (int x = _picture.content.left(); x < _picture.content.left() + 4; ++x) {
-            if (isAccent(shot.pixelColor(x, y)))
-                return true;
-        }
-        return false;
-    }
+    bool showsASelection() { return _picture.showsASelection(_desktop.windowPicture()); }
 
 private slots:
     void init()
@@ -95,18 +55,17 @@ private slots:
         QFETCH(bool, byClick);
         _desktop.keys({ "Tab" });
         QVERIFY2(waitUntil([this] {
-                     return accentUnderlineRows(_desktop.screenshot(_desktop.window())) == 0;
+                     return _picture.accentUnderlineRows(_desktop.windowPicture()) == 0;
                  }),
                  "The underline should lose the accent colour when the button takes the focus.");
         if (byClick) {
-            const QPoint inField = _picture.fieldCentre();
-            _desktop.clickAt(inField.x(), inField.y());
+            _desktop.clickAt(_picture.fieldCentre());
         } else {
             _desktop.keys({ "shift+Tab" });
         }
         _desktop.tool("xdotool", { "mousemove", "0", "0" });
         QVERIFY2(waitUntil([this] {
-                     return accentUnderlineRows(_desktop.screenshot(_desktop.window())) == 2;
+                     return _picture.accentUnderlineRows(_desktop.windowPicture()) == 2;
                  }),
                  "The focused field's underline should turn 2 px of the accent colour.");
 
@@ -114,9 +73,9 @@ private slots:
         bool cursorHidden = false;
         int thinnest = 2;
         QVERIFY2(waitUntil([&] {
-                     const QImage shot = _desktop.screenshot(_desktop.window());
-                     (showsTheCursor(shot) ? cursorShown : cursorHidden) = true;
-                     thinnest = std::min(thinnest, accentUnderlineRows(shot));
+                     const QImage shot = _desktop.windowPicture();
+                     (_picture.showsTheCursor(shot) ? cursorShown : cursorHidden) = true;
+                     thinnest = std::min(thinnest, _picture.accentUnderlineRows(shot));
                      return cursorShown && cursorHidden;
                  }),
                  "The focused field's cursor should blink.");

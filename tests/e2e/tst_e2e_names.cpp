@@ -19,7 +19,8 @@ bool isRawHidden(QChar c)
 
 } // namespace
 
-// Files whose names try to steer the terminal, forge log lines or hide their extension.
+// Files whose names try to steer the terminal, forge log lines or hide their extension, chosen
+// on X11.
 class TestNamesEndToEnd : public DesktopSuite
 {
     Q_OBJECT
@@ -44,7 +45,7 @@ private slots:
                                                  "del.ods"),
                                   QStringLiteral("e\ttab.tsv"),
                                   QStringLiteral("evil\u202exslx.csv") };
-        QTemporaryDir folder = spreadsheetFolder(names);
+        QTemporaryDir folder = _desktop.spreadsheetFolder(names);
         QVERIFY(_desktop.launch(kind));
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");

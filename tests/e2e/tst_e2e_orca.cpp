@@ -1,31 +1,31 @@
 #include "accessibilitybus.h"
-#include "e2eharness.h"
+#include "desktopsuite.h"
+#include "privatebus.h"
+#include "x11desktop.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
-#include <memory>
 
-// The program heard through Orca itself, on a display, session bus and accessibility bus of
-// the test's own. Orca speaks through speech-dispatcher to a module that writes each utterance
-// as a line of a file, which the test reads.
-class TestOrcaEndToEnd : public QObject
+// The program heard through Orca itself, on the X11 desktop with a session bus and accessibility
+// bus of its own. Orca speaks through speech-dispatcher to a module that writes each utterance
+// as a line of a file, which the test reads. The program started in the first test goes on
+// through the rest, as a person's session does.
+class TestOrcaEndToEnd : public DesktopSuite
 {
     Q_OBJECT
 
+public:
+    TestOrcaEndToEnd()
+        : DesktopSuite(_desktop, Program::GoesOn)
+    { }
+
 private:
-    QTemporaryDir _home;
-    QProcessEnvironment _environment;
-    QProcess _xvfb;
-    QProcess _sessionBus;
-    QProcess _windowManager;
-    QProcess _accessibilityBus;
+    X11Desktop _desktop;
     QProcess _orca;
-    QProcess _program;
     // The same things as Orca 43 and Orca 48 word them: Orca 48 leaves out the window's full
     // stop, names it without its role when it comes back from a dialog, and says "button".
     const QStringList _window { QStringLiteral("Brenvo - pakbon frame."),
@@ -39,7 +39,7 @@ private:
     // Where in the spoken lines the current step began.
     qsizetype _heardBefore = 0;
 
-    QString spokenPath() const { return _home.filePath(QStringLiteral("spoken.txt")); }
+    QString spokenPath() const { return _desktop.homePath() + QStringLiteral("/spoken.txt"); }
 
     QStringList spoken() const
     {
@@ -83,138 +83,67 @@ private:
 
     void step() { _heardBefore = spoken().size(); }
 
-    bool echoControl() const
+    bool echoControl()
     {
         keys({ QStringLiteral("Control_L") });
         return waitUntil([this] { return heardAnyOf(_control); });
     }
 
-    void keys(const QStringList &names) const
-    {
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(_environment);
-        xdotool.start(QStringLiteral("xdotool"), QStringList { QStringLiteral("key") } + names);
-        xdotool.waitForFinished(waitMs);
-    }
+    void keys(const QStringList &names) { _desktop.keys(names); }
+    void type(const QString &text) { _desktop.type(text); }
 
-    void type(const QString &text) const
-    {
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(_environment);
-        xdotool.start(
-            QStringLiteral("xdotool"),
-            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
-        xdotool.waitForFinished(waitMs);
-    }
-
-    QString rootWindowProperty(const QString &name) const
-    {
-        QProcess xprop;
-        xprop.setProcessEnvironment(_environment);
-        xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), name });
-        xprop.waitForFinished(waitMs);
-        return QString::fromUtf8(xprop.readAllStandardOutput());
-    }
-
-    void writeFile(const QString &path, const QByteArray &content) const
+    static bool writeFile(const QString &path, const QByteArray &content)
     {
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     }
 
-    void startProcess(QProcess &process, const QString &program, const QStringList &arguments)
+    // Orca and what it speaks through, on the desktop's own accessibility bus.
+    QString startOnTheDesktop() override
     {
-        process.setProcessEnvironment(_environment);
-        process.start(program, arguments);
-        QVERIFY2(process.waitForStarted(waitMs), qPrintable(program + " should start."));
+        // Speech goes to a file: the generic module runs a command, with no sound device.
+        const QString home = _desktop.homePath();
+        if (!writeFile(home + "/.config/speech-dispatcher/speechd.conf",
+                       "AudioOutputMethod \"libao\"\n"
+                       "AddModule \"file\" \"sd_generic\" \"file.conf\"\n"
+                       "DefaultModule file\n")
+            || !writeFile(home + "/.config/speech-dispatcher/modules/file.conf",
+                          "GenericExecuteSynth \"printf '%s\\\\n' '$DATA' >> '"
+                              + spokenPath().toUtf8()
+                              + "'\"\n"
+                                "GenericCmdDependency \"printf\"\n"
+                                "AddVoice \"en\" \"MALE1\" \"file\"\n")
+            || !writeFile(home + "/.libao", "default_driver=null\n"))
+            return QStringLiteral("Speech could not be set up in the desktop's home.");
+        const QString failure = _desktop.startAccessibility();
+        if (!failure.isEmpty())
+            return failure;
+        keepOutputForTheRecord(_orca, "orca.log");
+        _orca.setProcessEnvironment(_desktop.environment());
+        _orca.start("orca", { "--replace" });
+        if (!_orca.waitForStarted(waitMs))
+            return QStringLiteral("Orca did not start.");
+        // Orca, a Python program, starts slowly on a busy machine.
+        if (!waitUntil([this] { return heardLine(QStringLiteral("Screen reader on.")); },
+                       3 * waitMs))
+            return QStringLiteral("Orca should start and speak to the file, but said: %1 (%2).")
+                .arg(heard().join(QLatin1String(" | ")),
+                     _orca.state() == QProcess::Running
+                         ? QStringLiteral("it runs")
+                         : QStringLiteral("it ended with status %1").arg(_orca.exitCode()));
+        return QString();
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_home.isValid());
-        // Speech goes to a file: the generic module runs a command, with no sound device.
-        writeFile(_home.filePath(".config/speech-dispatcher/speechd.conf"),
-                  "AudioOutputMethod \"libao\"\n"
-                  "AddModule \"file\" \"sd_generic\" \"file.conf\"\n"
-                  "DefaultModule file\n");
-        writeFile(_home.filePath(".config/speech-dispatcher/modules/file.conf"),
-                  "GenericExecuteSynth \"printf '%s\\\\n' '$DATA' >> '" + spokenPath().toUtf8()
-                      + "'\"\n"
-                        "GenericCmdDependency \"printf\"\n"
-                        "AddVoice \"en\" \"MALE1\" \"file\"\n");
-        writeFile(_home.filePath(".libao"), "default_driver=null\n");
-        QDir(_home.path()).mkdir(QStringLiteral("runtime"));
-        QFile::setPermissions(_home.filePath("runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
-
-        _environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name :
-             { "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP",
-               "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
-               "NO_AT_BRIDGE" })
-            _environment.remove(name);
-        _environment.insert("HOME", _home.path());
-        _environment.insert("XDG_CONFIG_HOME", _home.filePath(".config"));
-        _environment.insert("XDG_DATA_HOME", _home.filePath(".local/share"));
-        _environment.insert("XDG_CACHE_HOME", _home.filePath(".cache"));
-        _environment.insert("XDG_RUNTIME_DIR", _home.filePath("runtime"));
-        _environment.insert("GSETTINGS_BACKEND", "memory");
-        _environment.insert("LANG", "C.UTF-8");
-
-        startProcess(_xvfb, "Xvfb",
-                     { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
-        QVERIFY2(waitUntil([this] { return _xvfb.canReadLine(); }),
-                 "Xvfb should name its display.");
-        _environment.insert("DISPLAY",
-                            QLatin1Char(':') + QString::fromLatin1(_xvfb.readLine()).trimmed());
-        // A bus that starts no services: no desktop portal, so Qt's own dialog.
-        writeFile(_home.filePath("session.conf"),
-                  "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                  "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
-        startProcess(_sessionBus, "dbus-daemon",
-                     { "--config-file=" + _home.filePath("session.conf"), "--nofork", "--nopidfile",
-                       "--print-address=1" });
-        QVERIFY2(waitUntil([this] { return _sessionBus.canReadLine(); }),
-                 "The session bus should give its address.");
-        _environment.insert("DBUS_SESSION_BUS_ADDRESS",
-                            QString::fromLatin1(_sessionBus.readLine()).trimmed());
-        startProcess(_windowManager, "openbox", { "--sm-disable" });
-        // A window mapped before the window manager runs is never made active.
-        QVERIFY2(waitUntil([this] {
-                     return rootWindowProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
-                         .contains(QLatin1String("window id"));
-                 }),
-                 "The window manager should take over the display.");
-        startProcess(_accessibilityBus, "/usr/libexec/at-spi-bus-launcher",
-                     { "--launch-immediately" });
-        startProcess(_orca, "orca", { "--replace" });
-        // Orca, a Python program, starts slowly on a busy machine.
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Screen reader on.")); },
-                           3 * waitMs),
-                 "Orca should start and speak to the file.");
-    }
-
-    void cleanupTestCase()
-    {
-        for (QProcess *process :
-             { &_program, &_orca, &_accessibilityBus, &_windowManager, &_sessionBus, &_xvfb })
-            stopProcess(*process);
-    }
+    void cleanupTestCase() { stopProcess(_orca); }
 
     // As a new window with a QLineEdit: the field has the focus, and Orca says so.
     void aNewWindowIsHeardWithTheFieldFocused()
     {
         step();
-        QProcessEnvironment environment = _environment;
-        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        _program.setProcessEnvironment(environment);
-        _program.start(QStringLiteral(BRENVO_PAKBON_BINARY), {});
-        QVERIFY(_program.waitForStarted(waitMs));
+        QVERIFY2(_desktop.launch(DialogKind::Qt, {}, { "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1" }),
+                 "The program should show its window.");
         QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("De files text.")); }),
                  qPrintable("Orca should say the focused field, but said: "
                             + heard().join(QLatin1String(" | "))));
@@ -256,10 +185,8 @@ private slots:
     // After the dialog, as with QLineEdit: the window, the field and its new text.
     void aChosenFileIsHeardInTheField()
     {
-        const QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("pakbon.xlsx")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QTemporaryDir folder = _desktop.spreadsheetFolder({ "pakbon.xlsx" });
+        const QFile file(folder.filePath(QStringLiteral("pakbon.xlsx")));
         keys({ QStringLiteral("ctrl+o") });
         QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("File name: text.")); }),
                  "The dialog should be heard with its file name field.");
@@ -269,7 +196,7 @@ private slots:
         // the field and the dialog is confirmed through their accessible actions, as a screen
         // reader's commands do. Orca then asks about the field the dialog had, as it announces
         // the window, so the dialog must not be gone by then.
-        const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
+        const AccessibilityBus bus(_desktop.environment().value("DBUS_SESSION_BUS_ADDRESS"));
         const QString typed = bus.setText(QStringLiteral("File name:"), file.fileName());
         QVERIFY2(typed.isEmpty(), qPrintable(typed));
         step();

@@ -1,10 +1,11 @@
 #include "desktopsuite.h"
 #include "x11desktop.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
-// Choosing through the real dialogs, and the window's look whatever the environment says.
+// Choosing through the real dialogs on X11, and the window's look whatever the environment says.
 class TestSelectionEndToEnd : public DesktopSuite
 {
     Q_OBJECT
@@ -30,7 +31,7 @@ private slots:
         for (const QSize size : { QSize(), QSize(480, 260) }) {
             if (size.isValid())
                 _desktop.tool("xdotool",
-                              { "windowsize", "--sync", _desktop.window(),
+                              { "windowsize", "--sync", _desktop.windowId(),
                                 QString::number(size.width()), QString::number(size.height()) });
             // Until the program draws anew, the smaller window shows its old picture's corner,
             // which holds no button: the drawn picture is the new one.
@@ -71,7 +72,8 @@ private slots:
                                          "macro.xlsm",
                                          "lijst.csv",
                                          "tabel.tsv" };
-        QTemporaryDir folder = spreadsheetFolder(spreadsheets + QStringList { "notes.txt" });
+        QTemporaryDir folder
+            = _desktop.spreadsheetFolder(spreadsheets + QStringList { "notes.txt" });
         QVERIFY(_desktop.launch(kind));
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
@@ -100,14 +102,28 @@ private slots:
         QCOMPARE(_desktop.fieldText(), logged.mid(1, logged.size() - 2));
     }
 
-    void cancelKeepsTheTypedText_data() { addDialogRows(); }
+    void cancelKeepsTheTypedText_data()
+    {
+        QTest::addColumn<DialogKind>("kind");
+        QTest::addColumn<bool>("byShortcut");
+        QTest::newRow("GTK dialog (GNOME), the button") << DialogKind::Gtk << false;
+        QTest::newRow("Qt's own dialog, the button") << DialogKind::Qt << false;
+        QTest::newRow("GTK dialog (GNOME), Ctrl+O in the field") << DialogKind::Gtk << true;
+        QTest::newRow("Qt's own dialog, Ctrl+O in the field") << DialogKind::Qt << true;
+    }
     void cancelKeepsTheTypedText()
     {
         QFETCH(DialogKind, kind);
+        QFETCH(bool, byShortcut);
         QVERIFY(_desktop.launch(kind));
         _desktop.typeIntoField(QStringLiteral("getypt"));
 
-        QVERIFY(_desktop.openDialog());
+        if (byShortcut) {
+            _desktop.keys({ "ctrl+o" });
+            QVERIFY2(_desktop.waitForDialog(), "Ctrl+O in the field should open the dialog.");
+        } else {
+            QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
+        }
         _desktop.keys({ "Escape" });
         QVERIFY2(_desktop.waitForDialogToClose(), "Escape should close the dialog.");
 
@@ -119,13 +135,12 @@ private slots:
     void secondSelectionReplacesTheFirst()
     {
         QFETCH(DialogKind, kind);
-        QTemporaryDir folder = spreadsheetFolder({ "eerste.xlsx", "tweede.csv" });
+        QTemporaryDir folder = _desktop.spreadsheetFolder({ "eerste.xlsx", "tweede.csv" });
         QVERIFY(_desktop.launch(kind));
 
         for (const QString name : { "eerste.xlsx", "tweede.csv" }) {
             QVERIFY(_desktop.openDialog());
-            _desktop.enterPath(kind, folder.filePath(name));
-            QVERIFY(_desktop.waitForDialogToClose());
+            QVERIFY(_desktop.enterPath(kind, folder.filePath(name)));
         }
         QVERIFY(waitUntil([this] { return _desktop.selectionsLogged().size() == 2; }));
         QCOMPARE(_desktop.selectionsLogged(),
@@ -133,8 +148,27 @@ private slots:
                                logLine({ folder.filePath("tweede.csv") }) }));
         QCOMPARE(_desktop.fieldText(),
                  QStringLiteral("File: '%1'").arg(folder.filePath("tweede.csv")));
-        saveForTheRecord(_desktop.screenshot(_desktop.window()),
+        saveForTheRecord(_desktop.windowPicture(),
                          kind == DialogKind::Gtk ? "after-gtk" : "after-qt");
+    }
+
+    void startsAtHomeThenWhereTheLastChoiceWas()
+    {
+        QTemporaryDir folder = _desktop.spreadsheetFolder({ "eerste.xlsx", "tweede.csv" });
+        QVERIFY(QFile(_desktop.homePath() + "/thuis.ods").open(QIODevice::WriteOnly));
+        QVERIFY(_desktop.launch(DialogKind::Qt));
+
+        // Each choice is made, and logged, before the next dialog is asked for.
+        const QStringList typed { "thuis.ods", folder.filePath("eerste.xlsx"), "tweede.csv" };
+        for (qsizetype made = 0; made < typed.size(); ++made) {
+            QVERIFY(_desktop.openDialog());
+            QVERIFY(_desktop.enterPath(DialogKind::Qt, typed.at(made)));
+            QVERIFY(waitUntil([&] { return _desktop.selectionsLogged().size() == made + 1; }));
+        }
+        QCOMPARE(_desktop.selectionsLogged(),
+                 QStringList({ logLine({ _desktop.homePath() + "/thuis.ods" }),
+                               logLine({ folder.filePath("eerste.xlsx") }),
+                               logLine({ folder.filePath("tweede.csv") }) }));
     }
 };
 

@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QTest>
 
-// Files dragged in from another program, and the platform's Open shortcut.
-class TestDropAndShortcutEndToEnd : public DesktopSuite
+// Files dragged in from another program's window on X11, as from a file manager.
+class TestDropEndToEnd : public DesktopSuite
 {
     Q_OBJECT
 
 public:
-    TestDropAndShortcutEndToEnd()
+    TestDropEndToEnd()
         : DesktopSuite(_desktop)
     { }
 
@@ -27,7 +27,7 @@ private:
 private slots:
     void takesDroppedSpreadsheetsAndRefusesOtherFiles()
     {
-        QTemporaryDir folder = spreadsheetFolder({ "a.xlsx", "B.CSV", "notes.txt" });
+        QTemporaryDir folder = _desktop.spreadsheetFolder({ "a.xlsx", "B.CSV", "notes.txt" });
         QVERIFY(_desktop.launch(DialogKind::Qt));
         const QPoint target = belowTheField();
 
@@ -45,29 +45,12 @@ private slots:
         QVERIFY2(waitUntil([this] { return _desktop.selectionsLogged().size() == 1; }),
                  "A taken drop should log one selection.");
         QCOMPARE(_desktop.selectionsLogged(), QStringList { logLine(taken) });
-        QCOMPARE(_desktop.fieldText(), logLine(taken).mid(1, logLine(taken).size() - 2));
+        QCOMPARE(_desktop.fieldText(), fieldLine(taken));
         QVERIFY2(QFile::exists(folder.filePath("a.xlsx"))
                      && QFile::exists(folder.filePath("B.CSV")),
                  "Dropped files should stay where they are.");
     }
-
-    void openShortcutWorksFromTheField_data() { addDialogRows(); }
-
-    void openShortcutWorksFromTheField()
-    {
-        QFETCH(DialogKind, kind);
-        QVERIFY(_desktop.launch(kind));
-        _desktop.typeIntoField(QStringLiteral("getypt"));
-
-        _desktop.keys({ "ctrl+o" });
-        QVERIFY2(_desktop.waitForDialog(), "Ctrl+O in the field should open the dialog.");
-        _desktop.keys({ "Escape" });
-        QVERIFY2(_desktop.waitForDialogToClose(), "Escape should close the dialog.");
-
-        QCOMPARE(_desktop.fieldText(), QStringLiteral("getypt"));
-        QVERIFY2(_desktop.selectionsLogged().isEmpty(), "A cancelled dialog should log nothing.");
-    }
 };
 
-QTEST_GUILESS_MAIN(TestDropAndShortcutEndToEnd)
-#include "tst_e2e_dropandshortcut.moc"
+QTEST_GUILESS_MAIN(TestDropEndToEnd)
+#include "tst_e2e_drop.moc"
