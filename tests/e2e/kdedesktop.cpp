@@ -326,7 +326,13 @@ void KdeDesktop::focusDialog()
 bool KdeDesktop::send(const QString &command)
 {
     _input.write(command.toLatin1() + '\n');
-    return waitUntil([this] { return _input.canReadLine(); }) && _input.readLine() == "ok\n";
+    // Its answer comes once KWin has the step: read at once, not at a polling pace, since a
+    // typed name is many steps.
+    while (!_input.canReadLine()) {
+        if (!_input.waitForReadyRead(waitMs))
+            return false;
+    }
+    return _input.readLine() == "ok\n";
 }
 
 void KdeDesktop::key(int code, bool down)
@@ -361,6 +367,9 @@ void KdeDesktop::type(const QString &text)
         key(keyCode(base), false);
         if (modifier >= 0)
             key(modifier, false);
+        // A typing pace: the dialogs complete a name while it is typed and, typed faster, lose
+        // letters to the list of completions.
+        QTest::qWait(30);
     }
 }
 

@@ -293,7 +293,7 @@ void X11Desktop::multiClickAt(const QPoint &inWindow, int times)
 
 QString X11Desktop::primarySelection()
 {
-    return tool("xclip", { "-o", "-selection", "primary" });
+    return selection("primary");
 }
 
 void X11Desktop::setPrimarySelection(const QString &text)
@@ -303,7 +303,17 @@ void X11Desktop::setPrimarySelection(const QString &text)
 
 QString X11Desktop::clipboard()
 {
-    return tool("xclip", { "-o", "-selection", "clipboard" });
+    return selection("clipboard");
+}
+
+QString X11Desktop::selection(const QString &name)
+{
+    // As it is, spaces at either end too.
+    QProcess process;
+    process.setProcessEnvironment(_x11);
+    process.start("xclip", { "-o", "-selection", name });
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 void X11Desktop::offer(const QString &selection, const QString &text)
@@ -317,7 +327,7 @@ void X11Desktop::offer(const QString &selection, const QString &text)
     process.waitForFinished(10000);
     // It claims the selection on its way to the background, and the server may have that
     // claim only after the command has returned: a paste before would take the old owner's.
-    if (!waitUntil([&] { return tool("xclip", { "-o", "-selection", selection }) == text; }))
+    if (!waitUntil([&] { return this->selection(selection) == text; }))
         qWarning("xclip did not come to hold the %s selection", qPrintable(selection));
 }
 

@@ -87,6 +87,7 @@ private:
     Window describe(const QString &id, const QStringList &stacking);
     QImage picture(const QString &window);
     void offer(const QString &selection, const QString &text);
+    QString selection(const QString &name);
 
     DesktopFolders _folders;
     QProcess _xvfb;
