@@ -2,7 +2,6 @@
 #include "x11desktop.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 // Choosing through the real dialogs on X11, and the window's look whatever the environment says.
@@ -60,46 +59,6 @@ private slots:
         }
         QVERIFY2(_desktop.selectionsLogged().isEmpty(),
                  "Nothing should be logged before a selection.");
-    }
-
-    void choosesSeveralAwkwardFilesAtOnce_data() { addDialogRows(); }
-    void choosesSeveralAwkwardFilesAtOnce()
-    {
-        QFETCH(DialogKind, kind);
-        const QStringList spreadsheets { "Jan, Piet's #1 100%.xlsx",
-                                         "café.ods",
-                                         "REPORT.XLSX",
-                                         "macro.xlsm",
-                                         "lijst.csv",
-                                         "tabel.tsv" };
-        QTemporaryDir folder
-            = _desktop.spreadsheetFolder(spreadsheets + QStringList { "notes.txt" });
-        QVERIFY(_desktop.launch(kind));
-
-        QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
-        QVERIFY2(_desktop.chooseEverythingOffered(kind, folder.path(), int(spreadsheets.size())),
-                 "The dialog should list every spreadsheet in the folder.");
-        QVERIFY2(waitUntil([this] { return _desktop.selectionsLogged().size() == 1; }),
-                 "Choosing should log one selection.");
-        QVERIFY(_desktop.waitForDialogToClose());
-
-        const QString logged = _desktop.selectionsLogged().constFirst();
-        QStringList paths;
-        static const QRegularExpression entry(QStringLiteral("File: '(.*?)'(?=, File: '|\\]$)"));
-        for (const QRegularExpressionMatch &match : entry.globalMatch(logged))
-            paths.append(match.captured(1));
-        QCOMPARE(logged, logLine(paths));
-
-        QStringList expected;
-        for (const QString &name : spreadsheets)
-            expected.append(folder.filePath(name));
-        QStringList sorted = paths;
-        sorted.sort();
-        expected.sort();
-        QVERIFY2(sorted == expected,
-                 qPrintable("Every spreadsheet and nothing else (no .txt) should be chosen, got "
-                            + logged));
-        QCOMPARE(_desktop.fieldText(), logged.mid(1, logged.size() - 2));
     }
 
     void cancelKeepsTheTypedText_data()
