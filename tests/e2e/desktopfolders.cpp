@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 QString DesktopFolders::make(const DesktopUser *user, const QStringList &others)
 {
@@ -32,4 +33,18 @@ QString DesktopFolders::makeOwn(const QString &name)
     QFile::setPermissions(path(name),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path(name);
+}
+
+DesktopFolders::~DesktopFolders()
+{
+    // The document portal mounts its files in the runtime folder, and may not have let go of
+    // them by the time the desktop ends.
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!_root.isValid() || !mounts.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QString point = QString::fromUtf8(line.split(' ').value(1));
+        if (point.startsWith(_root.path() + QLatin1Char('/')))
+            QProcess::execute(QStringLiteral("fusermount3"), { "-u", "-z", point });
+    }
 }

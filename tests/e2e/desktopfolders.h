@@ -12,6 +12,12 @@
 class DesktopFolders
 {
 public:
+    DesktopFolders() = default;
+    // Takes down what a portal mounted in them, so that they go with the desktop.
+    ~DesktopFolders();
+    DesktopFolders(const DesktopFolders &) = delete;
+    DesktopFolders &operator=(const DesktopFolders &) = delete;
+
     // Makes the folders, the user's where one is given; says why not where it cannot.
     QString make(const DesktopUser *user, const QStringList &others = {});
     // Makes a folder for the test's own processes, its own alone; says where.

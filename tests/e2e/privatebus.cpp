@@ -5,6 +5,9 @@
 #include <QDBusConnection>
 #include <QFile>
 
+#include <cerrno>
+#include <csignal>
+
 namespace {
 
 QByteArray busConfig(const QString &type, const QString &socket, bool startsServices)
@@ -36,6 +39,14 @@ QByteArray busConfig(const QString &type, const QString &socket, bool startsServ
 
 PrivateBus::~PrivateBus()
 {
+    // The services it started are not its children to end: the whole group is ended, so that
+    // none outlives the desktop.
+    const auto group = pid_t(-_bus.processId());
+    if (group == 0)
+        return;
+    kill(group, SIGTERM);
+    if (!waitUntil([&] { return kill(group, 0) != 0 && errno == ESRCH; }, 5000))
+        kill(group, SIGKILL);
     stopProcess(_bus);
 }
 

@@ -9,7 +9,8 @@
 // A D-Bus bus of a desktop's own ("system" or "session"), listening on a socket in the desktop's
 // runtime folder, that anyone may join, the test itself as root too. A session bus starts the
 // services installed for it, such as the desktop portal, in its own environment; what the bus
-// and they say goes to a log in the record folder.
+// and they say goes to a log in the record folder. The bus and its services are a process group
+// of their own, which ends with it.
 class PrivateBus
 {
 public:

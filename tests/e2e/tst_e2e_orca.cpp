@@ -116,12 +116,23 @@ private:
                                 "AddVoice \"en\" \"MALE1\" \"file\"\n")
             || !writeFile(home + "/.libao", "default_driver=null\n"))
             return QStringLiteral("Speech could not be set up in the desktop's home.");
+        // Orca looks for other Orcas of its user with pgrep, and refuses to start beside one, or
+        // with --replace kills it: one of another suite or a person's would change what is
+        // heard here. This desktop's Orca is the only one on its display and buses, so its
+        // pgrep finds none.
+        const QString tools = home + QStringLiteral("/bin");
+        if (!writeFile(tools + "/pgrep", "#!/bin/sh\nexit 1\n")
+            || !QFile::setPermissions(tools + "/pgrep",
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+            return QStringLiteral("Orca's own pgrep could not be written.");
         const QString failure = _desktop.startAccessibility();
         if (!failure.isEmpty())
             return failure;
+        QProcessEnvironment environment = _desktop.environment();
+        environment.insert("PATH", tools + QLatin1Char(':') + environment.value("PATH"));
         keepOutputForTheRecord(_orca, "orca.log");
-        _orca.setProcessEnvironment(_desktop.environment());
-        _orca.start("orca", { "--replace" });
+        _orca.setProcessEnvironment(environment);
+        _orca.start("orca", QStringList());
         if (!_orca.waitForStarted(waitMs))
             return QStringLiteral("Orca did not start.");
         // Orca, a Python program, starts slowly on a busy machine.
