@@ -99,14 +99,21 @@ void Desktop::typePath(DialogKind kind, const QString &path)
 bool Desktop::enterPath(DialogKind kind, const QString &path)
 {
     waitUntil([this] { return dialogs().value(0).focused; });
-    typePath(kind, path);
-    if (kind == DialogKind::Qt || kind == DialogKind::Kde)
+    if (kind == DialogKind::Qt || kind == DialogKind::Kde) {
+        typePath(kind, path);
         return waitForDialogToClose();
+    }
     // GTK takes a typed file only once its location field has read the folder, and lets
-    // Return pass until then: again, until the dialog has taken it and gone. GNOME 48's first
-    // shows the file chosen in its folder and opens it on the next Return; one that came while
-    // it still read the folder was seen to answer with the folder itself.
-    waitUntil([this] { return dialogs().isEmpty() || dialogWouldOpen(); });
+    // Return pass until then: the path is typed again until the dialog has taken it. GNOME
+    // 48's dialog then shows the file chosen in its folder and opens it on the next Return
+    // (one that came while it still read the folder was seen to answer with the folder itself);
+    // GNOME 51's opens the folder first, and takes the file typed again there.
+    waitUntil([&] {
+        if (dialogs().isEmpty())
+            return true;
+        typePath(kind, path);
+        return waitUntil([this] { return dialogs().isEmpty() || dialogWouldOpen(); }, 3000);
+    });
     return returnUntilClosed();
 }
 

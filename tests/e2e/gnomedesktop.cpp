@@ -69,8 +69,7 @@ QStringList GnomeDesktop::asUser(const QStringList &command) const
                       "WAYLAND_DISPLAY=" + waylandName, "XDG_CURRENT_DESKTOP=GNOME",
                       "XDG_SESSION_TYPE=wayland",
                       "XDG_DESKTOP_PORTAL_DIR=" + _folders.path("portals"),
-                      // Settings from a file of the desktop's own: a keyboard layout with AltGr
-                      // letters, so that an accented name can be typed.
+                      // Settings from a file of the desktop's own, written at its start.
                       "GSETTINGS_BACKEND=keyfile", "LANG=C.UTF-8", "NO_AT_BRIDGE=1" }
         + command);
 }
@@ -91,7 +90,10 @@ QString GnomeDesktop::start()
     QFile settings(_folders.path("home/.config/glib-2.0/settings/keyfile"));
     if (!settings.open(QIODevice::WriteOnly))
         return QStringLiteral("No settings could be written.");
-    settings.write("[org/gnome/desktop/input-sources]\nsources=[('xkb', 'us+altgr-intl')]\n");
+    // A keyboard layout with AltGr letters, so that an accented name can be typed, and no hot
+    // corner: a pointer that passes the top left one opens the overview.
+    settings.write("[org/gnome/desktop/input-sources]\nsources=[('xkb', 'us+altgr-intl')]\n"
+                   "[org/gnome/desktop/interface]\nenable-hot-corners=false\n");
     settings.close();
     _user.hand(settings.fileName());
     // GNOME's back end alone, so that GTK's, which also names GNOME, cannot take its place.
@@ -314,13 +316,19 @@ bool GnomeDesktop::dialogWouldOpen()
 
 void GnomeDesktop::clickAt(const QPoint &inWindow, int button)
 {
-    const QPoint screenPoint = _origin + inWindow;
-    // From the bottom right corner, where a long way down and right leaves the pointer; the top
-    // left one would open the overview.
-    remote("NotifyPointerMotionRelative", { 5000.0, 5000.0 });
-    remote("NotifyPointerMotionRelative",
-           { double(screenPoint.x() - screenSize.width() + 1),
-             double(screenPoint.y() - screenSize.height() + 1) });
+    const QPoint target = _origin + inWindow;
+    // Relative steps until the shell has the pointer there: newer mutters speed a remote
+    // desktop's motion up as a mouse's.
+    waitUntil([&] {
+        const QJsonArray at
+            = QJsonDocument::fromJson(evaluate("global.get_pointer()").toUtf8()).array();
+        const QPoint pointer(at.at(0).toInt(-1), at.at(1).toInt(-1));
+        if (pointer == target || pointer.x() < 0)
+            return pointer == target;
+        remote("NotifyPointerMotionRelative",
+               { double(target.x() - pointer.x()), double(target.y() - pointer.y()) });
+        return false;
+    });
     remote("NotifyPointerButton", { buttonCode(button), true });
     remote("NotifyPointerButton", { buttonCode(button), false });
 }

@@ -80,8 +80,8 @@ print(mark + " end");
 )";
 
 // A picture KWin writes into a pipe, asked for with this method and these arguments before the
-// pipe's; null where it gives none.
-QImage capture(const QString &method, const QVariantList &leading)
+// pipe's; null where it gives none, with KWin's error where it refused.
+QImage capture(const QString &method, const QVariantList &leading, QString *error)
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
@@ -100,6 +100,8 @@ QImage capture(const QString &method, const QVariantList &leading)
                                         "org.kde.KWin.ScreenShot2", method, arguments);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             results = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+        else
+            *error = reply.errorName();
     }
     QFile reader;
     QByteArray pixels;
@@ -183,7 +185,8 @@ QString KdeDesktop::start()
     // The compositor, its output read as it comes, so that a full pipe never holds KWin up, and
     // kept for the record.
     _kwinLog.setFileName(recordPath(QStringLiteral("kwin.log")));
-    _kwinLog.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!_kwinLog.open(QIODevice::WriteOnly | QIODevice::Append))
+        return QStringLiteral("KWin's log %1 could not be written.").arg(_kwinLog.fileName());
     _kwin.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&_kwin, &QProcess::readyRead, &_kwin, [this] {
         const QByteArray output = _kwin.readAll();
@@ -378,7 +381,11 @@ QImage KdeDesktop::windowPicture()
     const Window shown = window();
     if (!offersPictures() || !shown.focused)
         return {};
-    const QImage picture = capture("CaptureActiveWindow", {});
+    QString refused;
+    const QImage picture = capture("CaptureActiveWindow", {}, &refused);
+    // KWin 6.5's virtual session offers the interface, but cancels every picture.
+    if (!refused.isEmpty())
+        _offersPictures = false;
     if (_frameInset.isNull() && !picture.isNull()) {
         // Breeze's frame: a border as wide at the sides as below, and the title bar above.
         const int border = (shown.content.width() - picture.width()) / 2;
@@ -390,7 +397,8 @@ QImage KdeDesktop::windowPicture()
 
 QImage KdeDesktop::screenPicture()
 {
-    return offersPictures() ? capture("CaptureArea", { 0, 0, 1280u, 800u }) : QImage();
+    QString refused;
+    return offersPictures() ? capture("CaptureArea", { 0, 0, 1280u, 800u }, &refused) : QImage();
 }
 
 bool KdeDesktop::offersPictures()
@@ -408,8 +416,9 @@ bool KdeDesktop::fieldHasTheKeyboard()
 {
     if (!window().focused)
         return false;
-    // KWin 6's virtual session has no screenshot interface: there KWin's word is all there is.
-    return !offersPictures() || Desktop::fieldHasTheKeyboard();
+    // KWin 6's virtual session gives no pictures: there KWin's word is all there is.
+    const QImage picture = windowPicture();
+    return !offersPictures() || Picture::of(picture).fieldHasTheKeyboard();
 }
 
 QString KdeDesktop::copySelection()
