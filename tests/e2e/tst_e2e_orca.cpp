@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -26,18 +27,25 @@ public:
 private:
     X11Desktop _desktop;
     QProcess _orca;
-    // The same things as Orca 43 and Orca 48 word them: Orca 48 leaves out the window's full
-    // stop, names it without its role when it comes back from a dialog, and says "button".
+    // The same things as Orca 43, 48 and 51 word them: Orca 48 leaves out the window's full
+    // stop, names it without its role when it comes back from a dialog, and says "button";
+    // Orca 51 leaves out the full stop after a field too.
     const QStringList _window { QStringLiteral("Brenvo - pakbon frame."),
                                 QStringLiteral("Brenvo - pakbon frame"),
                                 QStringLiteral("Brenvo - pakbon") };
+    const QStringList _field { QStringLiteral("De files text."), QStringLiteral("De files text") };
+    const QStringList _nameField { QStringLiteral("File name: text."),
+                                   QStringLiteral("File name: text") };
     const QStringList _button { QStringLiteral("Kies de files push button."),
-                                QStringLiteral("Kies de files button.") };
+                                QStringLiteral("Kies de files button."),
+                                QStringLiteral("Kies de files button") };
     // Control pressed alone, echoed; it does nothing in the program. Orca speaks in turn, so once
     // this is heard, all it had still to say before it has been said.
     const QStringList _control { QStringLiteral("left control "), QStringLiteral("left control") };
     // Where in the spoken lines the current step began.
     qsizetype _heardBefore = 0;
+    // Orca's release, by its major number.
+    int _orcaMajor = 0;
 
     QString spokenPath() const { return _desktop.homePath() + QStringLiteral("/spoken.txt"); }
 
@@ -125,6 +133,14 @@ private:
             || !QFile::setPermissions(tools + "/pgrep",
                                       QFileDevice::ReadOwner | QFileDevice::ExeOwner))
             return QStringLiteral("Orca's own pgrep could not be written.");
+        QProcess version;
+        version.start("orca", { "--version" });
+        version.waitForFinished(waitMs);
+        // It prints "43.1", or "Orca version 51.1, ..." from Orca 51.
+        _orcaMajor = QRegularExpression(QStringLiteral("(\\d+)\\."))
+                         .match(QString::fromUtf8(version.readAllStandardOutput()))
+                         .captured(1)
+                         .toInt();
         const QString failure = _desktop.startAccessibility();
         if (!failure.isEmpty())
             return failure;
@@ -155,7 +171,7 @@ private slots:
         step();
         QVERIFY2(_desktop.launch(DialogKind::Qt, {}, { "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1" }),
                  "The program should show its window.");
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("De files text.")); }),
+        QVERIFY2(waitUntil([this] { return heardAnyOf(_field); }),
                  qPrintable("Orca should say the focused field, but said: "
                             + heard().join(QLatin1String(" | "))));
         QCOMPARE(indexOfAnyOf(heard(), _window), 0);
@@ -180,8 +196,11 @@ private slots:
         step();
         keys({ QStringLiteral("BackSpace") });
         // Orca 43 says the selection was deleted; Orca 48 says the deleted text, as for any
-        // BackSpace, and then that the text is no longer selected.
-        const QStringList deleted { QStringLiteral("Selection deleted."), QStringLiteral("ab") };
+        // BackSpace, and then that the text is no longer selected; Orca 51 says the key alone,
+        // as it does in a QLineEdit.
+        const QStringList deleted { _orcaMajor <= 43      ? QStringLiteral("Selection deleted.")
+                                        : _orcaMajor < 51 ? QStringLiteral("ab")
+                                                          : QStringLiteral("backspace") };
         QVERIFY2(waitUntil([&] { return heardAnyOf(deleted); }),
                  qPrintable("BackSpace should be heard as the selection deleted, but Orca said: "
                             + heard().join(QLatin1String(" | "))));
@@ -199,7 +218,7 @@ private slots:
         const QTemporaryDir folder = _desktop.spreadsheetFolder({ "pakbon.xlsx" });
         const QFile file(folder.filePath(QStringLiteral("pakbon.xlsx")));
         keys({ QStringLiteral("ctrl+o") });
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("File name: text.")); }),
+        QVERIFY2(waitUntil([this] { return heardAnyOf(_nameField); }),
                  "The dialog should be heard with its file name field.");
         // Orca reads keys on its own and, on a busy machine, long after the program. A key it
         // reads after the dialog has gone makes it take the window as active without a word, so
@@ -219,7 +238,7 @@ private slots:
                             + heard().join(QLatin1String(" | "))));
         const QStringList said = heard();
         const qsizetype window = indexOfAnyOf(said, _window);
-        const qsizetype field = said.indexOf(QStringLiteral("De files text."));
+        const qsizetype field = indexOfAnyOf(said, _field);
         QVERIFY2(window >= 0 && field > window && said.indexOf(text) > field,
                  qPrintable("Orca should say the window, the field, then its text, but said: "
                             + said.join(QLatin1String(" | "))));
