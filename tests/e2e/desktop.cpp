@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <utility>
 
@@ -193,6 +194,17 @@ bool Desktop::startProgram(const QStringList &command, const QProcessEnvironment
     _program->setProcessEnvironment(environment);
     startCommand(*_program, command);
     return _program->waitForStarted(waitMs);
+}
+
+QString Desktop::readClipboard(const QStringList &runAs, const QProcessEnvironment &environment)
+{
+    QProcess reader;
+    reader.setProcessEnvironment(environment);
+    startCommand(reader, runAs + QStringList { QStringLiteral(BRENVO_E2E_CLIPBOARD_READER) });
+    if (!reader.waitForFinished(waitMs))
+        reader.kill();
+    reader.waitForFinished();
+    return QUrl::fromPercentEncoding(reader.readAllStandardOutput().trimmed());
 }
 
 void Desktop::killProgram()

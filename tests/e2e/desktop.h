@@ -32,8 +32,6 @@ struct Window
     // How a program of another process names it to the portal, where the harness can know
     // ("x11:<id>"); a Wayland compositor's handle is known to the program alone.
     std::optional<QString> portalHandle;
-
-    bool isNull() const { return title.isEmpty(); }
 };
 
 // A desktop the suites start and run the built program on, worked as a person would: keys and
@@ -80,8 +78,10 @@ public:
     virtual bool fieldHasTheKeyboard();
     // Gives the dialog shown the keyboard, as a click on it would.
     virtual void focusDialog() = 0;
-    // Moves the dialog to the screen's top left corner at 560 by 420, out of the way of the
-    // window's button; false where the desktop lets no other program move a window.
+    // Whether the desktop lets another program move a window, as X11 and sway do.
+    virtual bool movesWindows() const { return false; }
+    // Moves the dialog to the screen's top left corner at 560 by 420, and says whether it is
+    // then out of the way of the window's button.
     virtual bool moveDialogAside();
     // The portal's record of the program's calls, where the program started last has a portal.
     virtual FileChooserMonitor *portal() = 0;
@@ -143,6 +143,10 @@ protected:
     // Reads where the field and button stand, once two pictures in a row agree, since the
     // field's cursor blinks; false where the desktop gives no picture or the button is not drawn.
     bool readLayout();
+    // Runs the clipboard reader with this command before it, and returns what it read: a
+    // Wayland compositor offers the clipboard to the window with the keyboard alone, the
+    // reader's.
+    static QString readClipboard(const QStringList &runAs, const QProcessEnvironment &environment);
     // Ends the program at once; nothing where none runs.
     void killProgram();
     QProcess *program() const { return _program.get(); }

@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 namespace {
 
@@ -354,14 +353,7 @@ void GnomeDesktop::type(const QString &text)
 QString GnomeDesktop::copySelection()
 {
     keys({ "ctrl+c" });
-    // A Wayland compositor offers the clipboard to the window with the keyboard alone: the
-    // reader's.
-    QProcess reader;
-    startCommand(reader, asUser({ QStringLiteral(BRENVO_E2E_CLIPBOARD_READER) }));
-    if (!reader.waitForFinished(waitMs))
-        reader.kill();
-    reader.waitForFinished();
-    return QUrl::fromPercentEncoding(reader.readAllStandardOutput().trimmed());
+    return readClipboard(asUser({}), QProcessEnvironment::systemEnvironment());
 }
 
 QStringList GnomeDesktop::logs() const

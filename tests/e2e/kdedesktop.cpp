@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -424,14 +423,7 @@ bool KdeDesktop::fieldHasTheKeyboard()
 QString KdeDesktop::copySelection()
 {
     keys({ "ctrl+c" });
-    // A Wayland compositor offers the clipboard to the window with the keyboard alone: the
-    // reader's.
-    QProcess reader;
-    startCommand(reader, asUser({ QStringLiteral(BRENVO_E2E_CLIPBOARD_READER) }));
-    if (!reader.waitForFinished(waitMs))
-        reader.kill();
-    reader.waitForFinished();
-    return QUrl::fromPercentEncoding(reader.readAllStandardOutput().trimmed());
+    return readClipboard(asUser({}), QProcessEnvironment::systemEnvironment());
 }
 
 FileChooserMonitor *KdeDesktop::portal()

@@ -21,3 +21,28 @@ QString PortalSession::start(const QString &socket, const QStringList &environme
     });
     return failure.isEmpty() ? _monitor.start(address()) : failure;
 }
+
+QString startPortalSession(DialogKind kind, const QString &folder, const QString &portals,
+                           QProcessEnvironment &environment,
+                           std::unique_ptr<PortalSession> &session)
+{
+    session.reset();
+    if (!isPortalDialog(kind))
+        return QString();
+    // GTK's back end alone, so that GNOME's, where it is installed, does not take its place.
+    const QString failure = keepOnlyPortalBackEnd("gtk", portals);
+    if (!failure.isEmpty())
+        return failure;
+    static int started = 0;
+    session = std::make_unique<PortalSession>();
+    const QString notStarted = session->start(
+        folder + QStringLiteral("/portal-bus-%1").arg(++started),
+        environment.toStringList() + QStringList { "XDG_DESKTOP_PORTAL_DIR=" + portals },
+        "portal.log");
+    if (!notStarted.isEmpty())
+        return notStarted;
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", session->address());
+    if (kind == DialogKind::Portal)
+        environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+    return QString();
+}

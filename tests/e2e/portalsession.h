@@ -1,10 +1,14 @@
 #pragma once
 
+#include "e2eharness.h"
 #include "filechoosermonitor.h"
 #include "privatebus.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // Makes the folder that XDG_DESKTOP_PORTAL_DIR names to the desktop portal hold this one back
 // end ("gtk", "gnome", "kde") alone, so that no other installed one takes its place; says why
@@ -30,3 +34,11 @@ private:
     PrivateBus _bus;
     FileChooserMonitor _monitor;
 };
+
+// For a program with a dialog of this kind on X11 or sway: a portal session of its own with GTK's
+// back end alone, its socket in this folder and the portal's definitions in the other, and the
+// program's environment pointed at it; none for Qt's widget dialog. Says why not where the
+// session does not start.
+QString startPortalSession(DialogKind kind, const QString &folder, const QString &portals,
+                           QProcessEnvironment &environment,
+                           std::unique_ptr<PortalSession> &session);

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 namespace {
 
@@ -215,23 +214,11 @@ bool SwayDesktop::launch(DialogKind kind, const QStringList &arguments,
     environment.insert("XDG_CURRENT_DESKTOP", kind == DialogKind::Gtk ? "GNOME" : "sway");
     for (const QString &assignment : extraEnvironment)
         environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
-    _portal.reset();
-    if (isPortalDialog(kind)) {
-        QString failure = keepOnlyPortalBackEnd("gtk", _folders.path("portals"));
-        _portal = std::make_unique<PortalSession>();
-        if (failure.isEmpty())
-            failure = _portal->start(
-                _clientRuntime + QStringLiteral("/portal-bus-%1").arg(++_portals),
-                environment.toStringList()
-                    + QStringList { "XDG_DESKTOP_PORTAL_DIR=" + _folders.path("portals") },
-                "portal.log");
-        if (!failure.isEmpty()) {
-            qWarning("%s", qPrintable(failure));
-            return false;
-        }
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", _portal->address());
-        if (kind == DialogKind::Portal)
-            environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+    const QString failure
+        = startPortalSession(kind, _clientRuntime, _folders.path("portals"), environment, _portal);
+    if (!failure.isEmpty()) {
+        qWarning("%s", qPrintable(failure));
+        return false;
     }
     if (!startProgram(QStringList { QStringLiteral(BRENVO_PAKBON_BINARY) } + arguments,
                       environment))
@@ -378,14 +365,7 @@ void SwayDesktop::type(const QString &text)
 QString SwayDesktop::copySelection()
 {
     keys({ "ctrl+c" });
-    // A compositor offers the clipboard to the window with the keyboard alone: the reader's.
-    QProcess reader;
-    reader.setProcessEnvironment(clientEnvironment());
-    reader.start(QStringLiteral(BRENVO_E2E_CLIPBOARD_READER), QStringList());
-    if (!reader.waitForFinished(waitMs))
-        reader.kill();
-    reader.waitForFinished();
-    return QUrl::fromPercentEncoding(reader.readAllStandardOutput().trimmed());
+    return readClipboard({}, clientEnvironment());
 }
 
 void SwayDesktop::focusDialog()
@@ -410,7 +390,7 @@ QStringList SwayDesktop::logs() const
 {
     QStringList kept { recordPath(QStringLiteral("sway.log")),
                        recordPath(QStringLiteral("wayvnc.log")) };
-    if (_portals > 0)
+    if (QFile::exists(recordPath(QStringLiteral("portal.log"))))
         kept.append(recordPath(QStringLiteral("portal.log")));
     return kept;
 }

@@ -37,6 +37,7 @@ public:
     QImage screenPicture() override;
     QString copySelection() override;
     void focusDialog() override;
+    bool movesWindows() const override { return true; }
     bool moveDialogAside() override;
     FileChooserMonitor *portal() override;
     QString homePath() const override { return _folders.home(); }
@@ -71,5 +72,4 @@ private:
     QString _waylandSocket;
     QString _swaySocket;
     std::unique_ptr<PortalSession> _portal;
-    int _portals = 0;
 };

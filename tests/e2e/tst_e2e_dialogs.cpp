@@ -38,13 +38,10 @@ private:
         return desktop().waitForDialog();
     }
 
-    // A point of the window that the dialog leaves clear: the button, where the dialog could be
-    // moved out of its way; else the app bar's left end or, where the dialog covers that, the
-    // body's lower left corner.
+    // A point of the window that the dialog leaves clear: the app bar's left end or, where the
+    // dialog covers that, the body's lower left corner.
     QPoint clearOfTheDialog(const Window &window)
     {
-        if (desktop().moveDialogAside())
-            return desktop().layout().buttonCentre();
         const QRect dialog
             = desktop().dialogs().value(0).content.translated(-window.content.topLeft());
         const int height = window.content.isEmpty() ? desktop().layout().image.height()
@@ -143,8 +140,20 @@ private slots:
             }
         }
 
-        // One at a time: the dialog keeps a click on the window and Ctrl+O from a second one.
-        desktop().clickAt(clearOfTheDialog(window));
+        // One at a time: the dialog keeps a press on the window and Ctrl+O from a second one.
+        // Where the desktop lets the dialog be moved, out of the button's way, and the button
+        // pressed; elsewhere a click where the dialog leaves the window clear.
+        QPoint click;
+        if (desktop().movesWindows()) {
+            QVERIFY2(desktop().moveDialogAside(), "The dialog should be out of the button's way.");
+            click = desktop().layout().buttonCentre();
+        } else {
+            click = clearOfTheDialog(window);
+            QVERIFY2(
+                !desktop().dialogs().value(0).content.contains(window.content.topLeft() + click),
+                "The click on the window should be clear of the dialog.");
+        }
+        desktop().clickAt(click);
         if (afterClick == AfterClick::Window)
             QVERIFY2(waitUntil([this] { return desktop().window().focused; }),
                      "The click should reach the window and give it the keyboard.");

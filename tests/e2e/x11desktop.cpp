@@ -192,24 +192,11 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
         environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
     for (const QString &assignment : extraEnvironment)
         environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
-    _portal.reset();
-    if (isPortalDialog(kind)) {
-        // GTK's back end alone, so that GNOME's, where it is installed, does not take its place.
-        QString failure = keepOnlyPortalBackEnd("gtk", _folders.path("portals"));
-        _portal = std::make_unique<PortalSession>();
-        if (failure.isEmpty())
-            failure = _portal->start(
-                _folders.runtime() + QStringLiteral("/portal-bus-%1").arg(++_portals),
-                environment.toStringList()
-                    + QStringList { "XDG_DESKTOP_PORTAL_DIR=" + _folders.path("portals") },
-                "portal.log");
-        if (!failure.isEmpty()) {
-            qWarning("%s", qPrintable(failure));
-            return false;
-        }
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", _portal->address());
-        if (kind == DialogKind::Portal)
-            environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+    const QString failure = startPortalSession(kind, _folders.runtime(), _folders.path("portals"),
+                                               environment, _portal);
+    if (!failure.isEmpty()) {
+        qWarning("%s", qPrintable(failure));
+        return false;
     }
 
     // The window as first found: asked again a moment later, the list can be empty.
@@ -456,7 +443,8 @@ bool X11Desktop::moveDialogAside()
     const QString dialog = dialogId();
     tool("xdotool", { "windowsize", "--sync", dialog, "560", "420" });
     tool("xdotool", { "windowmove", "--sync", dialog, "0", "0" });
-    return true;
+    const QPoint button = window().content.topLeft() + layout().buttonCentre();
+    return waitUntil([&] { return !dialogs().value(0).content.contains(button); });
 }
 
 FileChooserMonitor *X11Desktop::portal()
@@ -468,7 +456,7 @@ QStringList X11Desktop::logs() const
 {
     QStringList kept { _folders.home() + "/.cache/openbox/openbox.log",
                        recordPath(QStringLiteral("xvfb.log")) };
-    if (_portals > 0)
+    if (QFile::exists(recordPath(QStringLiteral("portal.log"))))
         kept.append(recordPath(QStringLiteral("portal.log")));
     if (!_sessionBus.log().isEmpty())
         kept.append({ _sessionBus.log(), recordPath(QStringLiteral("accessibility-bus.log")) });

@@ -49,6 +49,7 @@ public:
     void focusDialog() override;
     // Waits for the dialog and gives it the keyboard, which openbox may leave with the window.
     bool waitForDialog() override;
+    bool movesWindows() const override { return true; }
     bool moveDialogAside() override;
     FileChooserMonitor *portal() override;
     QString homePath() const override { return _folders.home(); }
@@ -96,6 +97,5 @@ private:
     QProcess _accessibilityBus;
     QProcessEnvironment _x11;
     std::unique_ptr<PortalSession> _portal;
-    int _portals = 0;
     QString _window;
 };
