@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -60,6 +61,9 @@ QString PrivateBus::start(const QString &type, const QString &socket, const QStr
         return QStringLiteral("No configuration could be written for the %1 bus.").arg(type);
     file.close();
     _log = keepOutputForTheRecord(_bus, log);
+    // The services it starts begin in the desktop's runtime folder, not in the test's: KDE's
+    // dialog opened in the folder its portal was started in.
+    _bus.setWorkingDirectory(QFileInfo(socket).path());
     startCommand(_bus,
                  run({ "dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config }));
     if (!_bus.waitForStarted(waitMs))
