@@ -369,9 +369,10 @@ void KdeDesktop::type(const QString &text)
         key(keyCode(base), false);
         if (modifier >= 0)
             key(modifier, false);
-        // A typing pace: the dialogs complete a name while it is typed and, typed faster, lose
-        // letters to the list of completions.
-        QTest::qWait(30);
+        // A hand's typing pace: the dialogs complete a name while it is typed and show their
+        // list of completions in a popup of its own; a key that came while it opened, on a
+        // busy machine, was lost.
+        QTest::qWait(100);
     }
 }
 
