@@ -121,9 +121,13 @@ QString X11Desktop::start()
     if (!failure.isEmpty())
         return failure;
     // The display picks a number no other server holds and says it; its own messages go to
-    // the record, as standard output carries the number.
+    // the record, as standard output carries the number. It never resets: an X server resets
+    // when its last client leaves, and refuses whoever connects meanwhile, as openbox did while
+    // a helper that had asked whether it had taken over left.
     _xvfb.setStandardErrorFile(recordPath(QStringLiteral("xvfb.log")));
-    _xvfb.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+    _xvfb.start(
+        "Xvfb",
+        { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" });
     if (!_xvfb.waitForStarted(waitMs))
         return QStringLiteral("Xvfb did not start.");
     if (!waitUntil([this] { return _xvfb.canReadLine() || _xvfb.state() != QProcess::Running; })
