@@ -44,19 +44,14 @@ FileTypeGroup MyHomePageState::spreadsheetFileTypeGroup()
 
 void MyHomePageState::ON_SelectSpreadsheet(QWindow *window)
 {
-    if (_dialogOpen)
-        return;
-    _dialogOpen = true;
     // The state owns the dialog, so no answer can arrive after the state is gone.
     _dialog->open(
         window, spreadsheetFileTypeGroup(),
         [this](const QStringList &paths) {
-            _dialogOpen = false;
             if (!paths.isEmpty())
                 select(paths);
         },
-        [this](const QString &reason) {
-            _dialogOpen = false;
+        [](const QString &reason) {
             qCWarning(lcHomePage).noquote()
                 << "Could not choose spreadsheets, the selection is unchanged:" << reason;
         });
@@ -64,12 +59,13 @@ void MyHomePageState::ON_SelectSpreadsheet(QWindow *window)
 
 bool MyHomePageState::acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls) const
 {
-    return !_dialogOpen && !droppedSpreadsheetPaths(uriList, urls, supportedExtensions()).isEmpty();
+    return !_dialog->isOpen()
+        && !droppedSpreadsheetPaths(uriList, urls, supportedExtensions()).isEmpty();
 }
 
 bool MyHomePageState::ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls)
 {
-    if (_dialogOpen)
+    if (_dialog->isOpen())
         return false;
     const QStringList paths = droppedSpreadsheetPaths(uriList, urls, supportedExtensions());
     if (paths.isEmpty())

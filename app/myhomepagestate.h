@@ -30,8 +30,7 @@ public:
 
     // Asks for spreadsheet files in a dialog of the window the request comes from; a non-empty
     // choice replaces the selection and the field's text. Returns at once: the choice arrives
-    // later. While a dialog is open, this does nothing, as a modal dialog would: not every
-    // desktop keeps the window's keys from reaching it.
+    // later. While a dialog is open, this does nothing.
     Q_INVOKABLE void ON_SelectSpreadsheet(QWindow *window);
 
     // Whether a drag of these items would be taken: only existing local spreadsheet files, and
@@ -49,7 +48,6 @@ private:
     void select(const QStringList &paths);
 
     std::unique_ptr<FileOpenDialog> _dialog;
-    bool _dialogOpen = false;
     QList<SelectedFile> _spreadsheet;
     TextController *_controller;
 };

@@ -37,9 +37,12 @@ QString errorText(const QDBusMessage &error)
 
 } // namespace
 
-PortalFileOpenDialog::PortalFileOpenDialog(DialogFolder &folder, QObject *parent)
+PortalFileOpenDialog::PortalFileOpenDialog(DialogFolder &folder,
+                                           std::shared_ptr<WaylandWindowExport> windowExport,
+                                           QObject *parent)
     : QObject(parent)
     , _folder(folder)
+    , _export(std::move(windowExport))
     , _portalWatch(portalService, QDBusConnection::sessionBus(),
                    QDBusServiceWatcher::WatchForOwnerChange)
 {
@@ -121,21 +124,16 @@ QString PortalFileOpenDialog::requestPath(const QString &uniqueBusName, const QS
     return portalPath + QLatin1String("/request/") + sender + QLatin1Char('/') + token;
 }
 
-void PortalFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen chosen,
+void PortalFileOpenDialog::show(QWindow *window, const FileTypeGroup &group, Chosen chosen,
                                 Failed failed)
 {
-    // The window waits for the open dialog, so a second request chooses nothing; failing it
-    // would give up the portal for good.
-    if (_pending != 0) {
-        chosen({});
-        return;
-    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         failed(QStringLiteral("there is no session bus"));
         return;
     }
-    _export = std::make_unique<WaylandWindowExport>(window);
+    if (!_export || _export->window() != window)
+        _export = std::make_shared<WaylandWindowExport>(window);
     const QString parent = parentHandle(QGuiApplication::platformName(),
                                         window ? quintptr(window->winId()) : 0, _export->handle());
     const uint request = ++_requests;

@@ -27,10 +27,11 @@ class PortalFileOpenDialog final : public QObject, public FileOpenDialog
     Q_OBJECT
 
 public:
-    explicit PortalFileOpenDialog(DialogFolder &folder, QObject *parent = nullptr);
+    // The window's export, where one was made already, serves the first request for its window.
+    explicit PortalFileOpenDialog(DialogFolder &folder,
+                                  std::shared_ptr<WaylandWindowExport> windowExport = {},
+                                  QObject *parent = nullptr);
     ~PortalFileOpenDialog() override;
-
-    void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override;
 
     // Asks the session bus whether a portal with a FileChooser answers there, and passes that on
     // once, unless the context goes first. A bus that does not answer in time says no.
@@ -42,6 +43,9 @@ public:
     static QString parentHandle(const QString &platformName, quintptr x11Window,
                                 const QString &waylandHandle);
     static QString requestPath(const QString &uniqueBusName, const QString &token);
+
+protected:
+    void show(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override;
 
 private slots:
     // Takes every Response on the request's path, whatever its signature, so that a malformed
@@ -66,7 +70,7 @@ private:
     QString _owner;
     QString _requestPath;
     DialogFolder &_folder;
-    std::unique_ptr<WaylandWindowExport> _export;
+    std::shared_ptr<WaylandWindowExport> _export;
     std::unique_ptr<WindowInputBlock> _block;
     // A portal that goes away answers nothing, and one that takes its name knows nothing of the
     // request: the window must not wait for either.

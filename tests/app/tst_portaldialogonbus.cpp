@@ -573,7 +573,7 @@ private slots:
         LogCapture log;
         SystemFileOpenDialog system(
             [](QObject *, QWindow *, const SystemFileOpenDialog::FactsAnswer &answer) {
-                answer({ true, true, true });
+                answer({ true, true, true, nullptr });
             });
         open(system);
         QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
