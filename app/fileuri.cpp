@@ -113,6 +113,11 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
         return refused("it names a file on another host");
 #endif
     const QFileInfo file(path);
+    if (hasExtension(path, extensions) && !file.exists()) {
+        UriFile missing = refused("it is not an existing file of the accepted types");
+        missing.missing = true;
+        return missing;
+    }
     if (!hasExtension(path, extensions) || !file.isFile())
         return refused("it is not an existing file of the accepted types");
     return { QDir::toNativeSeparators(path), QString() };

@@ -9,6 +9,7 @@ struct UriFile
 {
     QString path; // with native separators; empty when the URI is not taken
     QString refusal; // why not, in words for a warning
+    bool missing = false; // a local file of the accepted types that does not exist here
 };
 
 // The existing regular file, with one of the extensions in any letter case, that a file URI
