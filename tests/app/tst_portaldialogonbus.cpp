@@ -24,6 +24,7 @@
 #include <hiddencharacters.h>
 #include <logtext.h>
 #include <portalfileopendialog.h>
+#include <portalfiletransfer.h>
 #include <statewait.h>
 #include <systemfileopendialog.h>
 
@@ -134,6 +135,31 @@ public:
 
 private:
     QDBusConnection _bus;
+};
+
+// The document portal's file transfer, which knows one key.
+class FakeDocuments final : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() != QLatin1String("RetrieveFiles"))
+            return false;
+        const QString key = message.arguments().value(0).toString();
+        if (key == QLatin1String("known"))
+            connection.send(message.createReply(QVariant(paths)));
+        else if (key == QLatin1String("malformed"))
+            connection.send(message.createReply(QVariant(paths.join(u'\n'))));
+        else
+            connection.send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                         QStringLiteral("no transfer \x1b[31m")));
+        return true;
+    }
+
+    QStringList paths;
 };
 
 // Counts the keys that reach it: a window the dialog still blocks gets none.
@@ -525,6 +551,49 @@ private slots:
         } else {
             QVERIFY2(warnings.isEmpty(),
                      qPrintable("Nothing should be warned of: " + warnings.join(u'|')));
+        }
+    }
+
+    void fileTransferGivesTheKeysFiles_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("retrieved");
+
+        QTest::newRow("a key it knows") << "known" << true;
+        QTest::newRow("a key it refuses") << "unknown" << false;
+        QTest::newRow("an answer of another type") << "malformed" << false;
+    }
+
+    void fileTransferGivesTheKeysFiles()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, retrieved);
+        const QString documentsPath = QStringLiteral("/org/freedesktop/portal/documents");
+        const QString documentsService = QStringLiteral("org.freedesktop.portal.Documents");
+        FakeDocuments documents;
+        documents.paths = QStringList { _folder.filePath("b.csv"), _folder.filePath("a, b's.csv") };
+        QVERIFY(_portalSide->registerVirtualObject(documentsPath, &documents));
+        QVERIFY(_portalSide->registerService(documentsService));
+        const auto unregister = qScopeGuard([&] {
+            _portalSide->unregisterService(documentsService);
+            _portalSide->unregisterObject(documentsPath);
+        });
+
+        PortalFileTransfer transfer;
+        QList<QStringList> answers;
+        QString refusal;
+        transfer.retrieve(
+            key, [&](const QStringList &paths) { answers.append(paths); },
+            [&](const QString &reason) { refusal = reason; });
+        QVERIFY2(QTest::qWaitFor([&] { return !answers.isEmpty() || !refusal.isEmpty(); }, waitMs),
+                 "The portal should answer.");
+        if (retrieved) {
+            QCOMPARE(answers, QList<QStringList> { documents.paths });
+        } else {
+            QVERIFY2(answers.isEmpty() && !holdsHidden(refusal),
+                     qPrintable("A refused key should give no files, and a reason written "
+                                "visibly: "
+                                + visibleInLog(refusal)));
         }
     }
 
