@@ -1,9 +1,11 @@
+#include <QScopeGuard>
 #include <QTest>
 
 #include <logtext.h>
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 
 namespace {
 
@@ -170,6 +172,20 @@ private slots:
         QCOMPARE(encodedForLog(text, charset), bytes);
         if (charset == LogCharset::Ascii)
             QCOMPARE(readBack(QString::fromLatin1(bytes)), text);
+    }
+
+    void followsTheLocalesCharacterSet()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("The log is in the locale's character set on Linux and macOS only.");
+#endif
+        const QByteArray previous = std::setlocale(LC_CTYPE, nullptr);
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_CTYPE, previous.constData()); });
+        QVERIFY(std::setlocale(LC_CTYPE, "C"));
+        QCOMPARE(localeLogCharset(), LogCharset::Ascii);
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+            QSKIP("This system has no C.UTF-8 locale.");
+        QCOMPARE(localeLogCharset(), LogCharset::Utf8);
     }
 
     void differentNamesLogDifferently_data()
