@@ -28,7 +28,7 @@ namespace {
 class AnsweringDialog final : public FileOpenDialog
 {
 public:
-    void open(QWindow *, const FileTypeGroup &, Chosen chosen, Failed) override
+    void show(QWindow *, const FileTypeGroup &, Chosen chosen, Failed) override
     {
         pending = std::move(chosen);
     }
