@@ -5,6 +5,7 @@
 #include "systemfileopendialog.h"
 
 #include <QLoggingCategory>
+#include <QMimeData>
 
 #include <spreadsheet.h>
 
@@ -20,12 +21,17 @@ QStringList supportedExtensions()
     return extensions;
 }
 
+QStringList droppedSpreadsheets(const QMimeData &data)
+{
+    const QByteArray uriList = data.data(QStringLiteral("text/uri-list"));
+    return droppedSpreadsheetPaths(uriList, uriList.isEmpty() ? data.urls() : QList<QUrl>(),
+                                   supportedExtensions());
+}
+
 } // namespace
 
-MyHomePageState::MyHomePageState(std::unique_ptr<FileOpenDialog> dialog, QObject *parent)
-    : QObject(parent)
-    , _dialog(std::move(dialog))
-    , _controller(new TextController(this))
+MyHomePageState::MyHomePageState(std::unique_ptr<FileOpenDialog> dialog)
+    : _dialog(std::move(dialog))
 { }
 
 MyHomePageState::~MyHomePageState() = default;
@@ -62,16 +68,16 @@ void MyHomePageState::ON_SelectSpreadsheet(QWindow *window)
         });
 }
 
-bool MyHomePageState::acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls) const
+bool MyHomePageState::acceptsDrop(const QMimeData &data) const
 {
-    return !_dialogOpen && !droppedSpreadsheetPaths(uriList, urls, supportedExtensions()).isEmpty();
+    return !_dialogOpen && !droppedSpreadsheets(data).isEmpty();
 }
 
-bool MyHomePageState::ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls)
+bool MyHomePageState::ON_DropSpreadsheets(const QMimeData &data)
 {
     if (_dialogOpen)
         return false;
-    const QStringList paths = droppedSpreadsheetPaths(uriList, urls, supportedExtensions());
+    const QStringList paths = droppedSpreadsheets(data);
     if (paths.isEmpty())
         return false;
     select(paths);
@@ -89,5 +95,5 @@ void MyHomePageState::select(const QStringList &paths)
     qDebug().noquote() << visibleInLog(QLatin1Char('[') + text + QLatin1Char(']'));
 
     _spreadsheet = std::move(selection);
-    _controller->setText(text);
+    _controller.setText(text);
 }

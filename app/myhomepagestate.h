@@ -5,42 +5,37 @@
 #include "textcontroller.h"
 
 #include <QList>
-#include <QObject>
-#include <QUrl>
-#include <QWindow>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
+class QMimeData;
+class QWindow;
+
 // The home screen's state: the current selection and the text of the selection field.
-class MyHomePageState : public QObject
+class MyHomePageState
 {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The home screen's state is made once, before the window, and handed to it.")
-    Q_PROPERTY(TextController *controller READ controller CONSTANT)
-
 public:
-    explicit MyHomePageState(std::unique_ptr<FileOpenDialog> dialog = defaultDialog(),
-                             QObject *parent = nullptr);
-    ~MyHomePageState() override;
+    explicit MyHomePageState(std::unique_ptr<FileOpenDialog> dialog = defaultDialog());
+    ~MyHomePageState();
+    MyHomePageState(const MyHomePageState &) = delete;
+    MyHomePageState &operator=(const MyHomePageState &) = delete;
 
-    TextController *controller() const { return _controller; }
+    TextController &controller() { return _controller; }
     const QList<SelectedFile> &spreadsheet() const { return _spreadsheet; }
 
     // Asks for spreadsheet files in a dialog of the window the request comes from; a non-empty
     // choice replaces the selection and the field's text. Returns at once: the choice arrives
     // later. While a dialog is open, this does nothing, as a modal dialog would: not every
     // desktop keeps the window's keys from reaching it.
-    Q_INVOKABLE void ON_SelectSpreadsheet(QWindow *window);
+    void ON_SelectSpreadsheet(QWindow *window);
 
-    // Whether a drag of these items would be taken: only existing local spreadsheet files, and
-    // only while no dialog is open. The items are the drag's text/uri-list bytes, or its URLs
-    // where it has no such bytes.
-    Q_INVOKABLE bool acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls) const;
+    // Whether a drag of this data would be taken: only existing local spreadsheet files, and
+    // only while no dialog is open. The files are read from the data's text/uri-list bytes, or
+    // from its URLs where it has no such bytes.
+    bool acceptsDrop(const QMimeData &data) const;
     // A taken drop is a selection like one made in the dialog; any other drop changes nothing.
     // Returns whether it was taken.
-    Q_INVOKABLE bool ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls);
+    bool ON_DropSpreadsheets(const QMimeData &data);
 
     static FileTypeGroup spreadsheetFileTypeGroup();
 
@@ -51,5 +46,5 @@ private:
     std::unique_ptr<FileOpenDialog> _dialog;
     bool _dialogOpen = false;
     QList<SelectedFile> _spreadsheet;
-    TextController *_controller;
+    TextController _controller;
 };

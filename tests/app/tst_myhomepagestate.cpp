@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,7 +31,7 @@ private:
     FakeFileOpenDialog *_dialog = nullptr;
     std::unique_ptr<MyHomePageState> _state;
 
-    QString fieldText() const { return _state->controller()->text(); }
+    QString fieldText() const { return _state->controller().text(); }
 
     // Presses the button and lets the dialog answer at once.
     void choose(const QStringList &paths)
@@ -106,7 +107,7 @@ private slots:
     void newSelectionReplacesTheOldOneAndTypedText()
     {
         choose({ "/x/a.csv", "/x/b.ods" });
-        _state->controller()->setText(QStringLiteral("getypt"));
+        _state->controller().setText(QStringLiteral("getypt"));
 
         choose({ "/y/c.tsv" });
 
@@ -117,7 +118,7 @@ private slots:
     void cancelChangesNothing()
     {
         choose({ "/x/a.csv" });
-        _state->controller()->setText(QStringLiteral("getypt"));
+        _state->controller().setText(QStringLiteral("getypt"));
 
         LogCapture log;
         choose({});
@@ -170,11 +171,13 @@ private slots:
             uriList += QUrl::fromLocalFile(file.fileName()).toEncoded() + "\r\n";
             paths.append(QDir::toNativeSeparators(file.fileName()));
         }
-        _state->controller()->setText(QStringLiteral("getypt"));
+        _state->controller().setText(QStringLiteral("getypt"));
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), uriList);
 
-        QCOMPARE(_state->acceptsDrop(uriList, {}), taken);
+        QCOMPARE(_state->acceptsDrop(data), taken);
         LogCapture log;
-        _state->ON_DropSpreadsheets(uriList, {});
+        _state->ON_DropSpreadsheets(data);
 
         if (taken) {
             const QString forms = QStringLiteral("File: '%1', File: '%2'").arg(paths[0], paths[1]);
@@ -203,14 +206,15 @@ private slots:
         QTemporaryDir folder;
         QFile dropped(folder.filePath(QStringLiteral("dropped.xlsx")));
         QVERIFY(dropped.open(QIODevice::WriteOnly));
-        const QList<QUrl> drop { QUrl::fromLocalFile(dropped.fileName()) };
+        QMimeData drop;
+        drop.setUrls({ QUrl::fromLocalFile(dropped.fileName()) });
 
         _state->ON_SelectSpreadsheet(nullptr);
         LogCapture log;
         _state->ON_SelectSpreadsheet(nullptr);
         QVERIFY2(_dialog->requests.size() == 1,
                  "A second press while the dialog is open should open no second dialog.");
-        QVERIFY2(!_state->acceptsDrop({}, drop) && !_state->ON_DropSpreadsheets({}, drop),
+        QVERIFY2(!_state->acceptsDrop(drop) && !_state->ON_DropSpreadsheets(drop),
                  "A drop while the dialog is open should be refused.");
         QVERIFY2(log.messages.isEmpty() && fieldText().isEmpty(),
                  "Nothing should change while the dialog is open.");
@@ -222,15 +226,13 @@ private slots:
             open.chosen(closing == QLatin1String("chosen") ? QStringList { "/a.xlsx" }
                                                            : QStringList {});
 
-        QVERIFY2(_state->acceptsDrop({}, drop),
-                 "Once the dialog is closed, a drop should be taken.");
+        QVERIFY2(_state->acceptsDrop(drop), "Once the dialog is closed, a drop should be taken.");
         _state->ON_SelectSpreadsheet(nullptr);
         QVERIFY2(_dialog->requests.size() == 2,
                  "Once the dialog is closed, a press should open the next one.");
         _dialog->requests.back().chosen({ "/b.xlsx" });
         QCOMPARE(fieldText(), QStringLiteral("File: '/b.xlsx'"));
-        QVERIFY2(_state->ON_DropSpreadsheets({}, drop),
-                 "After that, a drop should be a selection.");
+        QVERIFY2(_state->ON_DropSpreadsheets(drop), "After that, a drop should be a selection.");
         QCOMPARE(pathsOf(_state->spreadsheet()),
                  QStringList { QDir::toNativeSeparators(dropped.fileName()) });
     }

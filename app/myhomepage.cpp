@@ -1,0 +1,114 @@
+#include "myhomepage.h"
+
+#include "appbar.h"
+#include "blueswatch.h"
+#include "flatbutton.h"
+#include "myhomepagestate.h"
+
+#include <QBoxLayout>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QPainter>
+
+#include <lineinput.h>
+
+namespace {
+
+// Copy, never move, on every step of the drag: the files stay where they are.
+bool takeAsCopy(QDropEvent *event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+} // namespace
+
+MyHomePage::MyHomePage(const QString &title, MyHomePageState &state, QWidget *parent)
+    : QWidget(parent)
+    , _title(title)
+    , _state(state)
+    , _appBar(new AppBar(title, this))
+{
+    setAcceptDrops(true);
+
+    auto *field = new LineInput(state.controller(), this);
+    field->setFixedWidth(200);
+    field->setPlaceholderText(QStringLiteral("De files"));
+    field->setRunSeparator(QStringLiteral(", "));
+
+    auto *button = new FlatButton(QStringLiteral("Kies de files"), this);
+    // QKeySequence::Open's first binding, which assistive technology hears as the button's key.
+    button->setShortcut(QKeySequence(QKeySequence::Open));
+    button->setToolTip(button->shortcut().toString(QKeySequence::NativeText));
+    connect(button, &QPushButton::clicked, this,
+            [this] { _state.ON_SelectSpreadsheet(window()->windowHandle()); });
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch();
+    row->addWidget(field, 0, Qt::AlignVCenter);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    row->addStretch();
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(_appBar);
+    page->addStretch();
+    page->addLayout(row);
+    page->addStretch();
+
+    // As on every desktop, a new window gives its first control the keyboard focus.
+    field->setFocus();
+}
+
+// Shows over the body that a drag of spreadsheets will be taken.
+void MyHomePage::paintEvent(QPaintEvent *)
+{
+    if (!_dropHighlighted)
+        return;
+    QPainter painter(this);
+    const QRect body = rect().adjusted(0, _appBar->height(), 0, 0);
+    QColor tint = BlueSwatch::shade500;
+    tint.setAlphaF(0.08f);
+    painter.fillRect(body, tint);
+    painter.setPen(QPen(BlueSwatch::shade500, 2));
+    painter.drawRect(QRectF(body).adjusted(1, 1, -1, -1));
+}
+
+void MyHomePage::setDropHighlighted(bool highlighted)
+{
+    _dropHighlighted = highlighted;
+    update();
+}
+
+void MyHomePage::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (_state.acceptsDrop(*event->mimeData()) && takeAsCopy(event))
+        setDropHighlighted(true);
+    else
+        event->ignore();
+}
+
+void MyHomePage::dragMoveEvent(QDragMoveEvent *event)
+{
+    takeAsCopy(event);
+}
+
+void MyHomePage::dragLeaveEvent(QDragLeaveEvent *)
+{
+    setDropHighlighted(false);
+}
+
+void MyHomePage::dropEvent(QDropEvent *event)
+{
+    setDropHighlighted(false);
+    if (_state.ON_DropSpreadsheets(*event->mimeData()))
+        takeAsCopy(event);
+    else
+        event->ignore();
+}
