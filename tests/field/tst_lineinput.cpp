@@ -223,6 +223,10 @@ private slots:
         QTest::newRow("once the deciding letter is gone")
             << QString("a\u05e9\u05dc") << QStringList { "Home", "Delete", "Left", "X" }
             << QString("\u05e9X\u05dc") << 2 << "";
+        // The mark is drawn as an arrow, without its effect.
+        QTest::newRow("a right-to-left mark does not make the text right-to-left")
+            << QString("\u200fabc") << QStringList { "Home", "Right", "X" } << QString("\u200fXabc")
+            << 2 << "";
         QTest::newRow("text that starts left-to-right walks left-to-right")
             << "abc " + shalom << QStringList { "Left", "X" }
             << QString("abc \u05e9\u05dc\u05d5X\u05dd") << 8 << "";
