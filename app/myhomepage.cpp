@@ -5,14 +5,25 @@
 #include "flatbutton.h"
 #include "myhomepagestate.h"
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QDropEvent>
 #include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 
 #include <lineinput.h>
 
 namespace {
+
+// The screen is the window, and is heard as one: a plain widget would be a panel.
+QAccessibleInterface *windowFactory(const QString &, QObject *object)
+{
+    auto *page = qobject_cast<MyHomePage *>(object);
+    if (page && page->isWindow())
+        return new QAccessibleWidget(page, QAccessible::Window);
+    return nullptr;
+}
 
 // Copy, never move, on every step of the drag: the files stay where they are.
 bool takeAsCopy(QDropEvent *event)
@@ -34,6 +45,8 @@ MyHomePage::MyHomePage(const QString &title, MyHomePageState &state, QWidget *pa
     , _state(state)
     , _appBar(new AppBar(title, this))
 {
+    static const bool windowHeardAsSuch = (QAccessible::installFactory(windowFactory), true);
+    Q_UNUSED(windowHeardAsSuch)
     setAcceptDrops(true);
 
     auto *field = new LineInput(state.controller(), this);
@@ -42,11 +55,14 @@ MyHomePage::MyHomePage(const QString &title, MyHomePageState &state, QWidget *pa
     field->setRunSeparator(QStringLiteral(", "));
 
     auto *button = new FlatButton(QStringLiteral("Kies de files"), this);
-    // QKeySequence::Open's first binding, which assistive technology hears as the button's key.
-    button->setShortcut(QKeySequence(QKeySequence::Open));
-    button->setToolTip(button->shortcut().toString(QKeySequence::NativeText));
-    connect(button, &QPushButton::clicked, this,
-            [this] { _state.ON_SelectSpreadsheet(window()->windowHandle()); });
+    const auto choose = [this] { _state.ON_SelectSpreadsheet(windowHandle()); };
+    connect(button, &QPushButton::clicked, this, choose);
+    // QKeySequence::Open's first binding, from anywhere in the window. The tooltip names it, and
+    // is the button's description for assistive technology: the shortcut is not the button's
+    // own as well, or a screen reader would say it twice.
+    auto *open = new QShortcut(QKeySequence(QKeySequence::Open), this);
+    connect(open, &QShortcut::activated, this, choose);
+    button->setToolTip(open->key().toString(QKeySequence::NativeText));
 
     auto *row = new QHBoxLayout;
     row->setSpacing(8);

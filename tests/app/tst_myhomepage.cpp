@@ -399,8 +399,9 @@ private slots:
         QCOMPARE(_dialog->requests.size(), size_t(1));
     }
 
-    // As a QPushButton with its shortcut: the press action once, with the shortcut as its key
-    // binding, then the focus action; the tooltip, which names the shortcut, is its description.
+    // As a QPushButton: the press action once, then the focus action. The tooltip, which names
+    // the shortcut, is its description, and the shortcut is no key binding of its own as well,
+    // which a screen reader would read out a second time.
     void buttonOffersAPushButtonsActions()
     {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button());
@@ -410,13 +411,12 @@ private slots:
         QCOMPARE(actions->actionNames(),
                  (QStringList { QAccessibleActionInterface::pressAction(),
                                 QAccessibleActionInterface::setFocusAction() }));
-        QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
-                 QStringList { QKeySequence(QKeySequence::Open).toString() });
-        QVERIFY2(
-            actions->keyBindingsForAction(QAccessibleActionInterface::setFocusAction()).isEmpty(),
-            "Only the press action should carry the shortcut.");
         QCOMPARE(accessible->text(QAccessible::Description),
                  QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText));
+        for (const QString &action : actions->actionNames()) {
+            QVERIFY2(actions->keyBindingsForAction(action).join(QString()).isEmpty(),
+                     "The shortcut should be told once, in the description.");
+        }
         QVERIFY2(accessible->state().focusable && !accessible->state().focused,
                  "The button should read as focusable, without the focus.");
 
@@ -441,8 +441,6 @@ private slots:
         QTest::keyClick(window(), 'a');
 
         QTest::keySequence(window(), QKeySequence::Open);
-        QVERIFY2(QTest::qWaitFor([&] { return !button()->isDown(); }, waitMs),
-                 "The button should come up after the shortcut pressed it.");
         QCOMPARE(_dialog->requests.size(), size_t(1));
         QVERIFY2(_dialog->requests.back().window == window(),
                  "The shortcut should ask for a dialog of its own window.");
@@ -551,8 +549,7 @@ private slots:
                 QTest::keySequence(window(), QKeySequence::Open);
             else
                 return dragOnto(drop, true);
-            // The shortcut clicks the button once it has shown itself pressed.
-            return QTest::qWaitFor([&] { return !button()->isDown(); }, waitMs);
+            return true;
         };
 
         _state->ON_SelectSpreadsheet(window());

@@ -107,6 +107,28 @@ std::optional<Accessible> findAccessible(const QDBusConnection &bus, const Acces
     return std::nullopt;
 }
 
+void collect(const QDBusConnection &bus, const Accessible &node, const QString &wantedRole,
+             QList<Accessible> &found)
+{
+    const QString role = answer<QString>(
+        call(bus, node, QStringLiteral("Accessible"), QStringLiteral("GetRoleName")));
+    if (role == wantedRole)
+        found.append(node);
+    if (!mayHoldControls(role))
+        return;
+    for (const Accessible &child : childrenOf(bus, node))
+        collect(bus, child, wantedRole, found);
+}
+
+// AT-SPI's states, as bits of the two words GetState answers.
+enum State { Focusable = 11, Sensitive = 24, Showing = 25 };
+
+bool hasState(const QList<uint> &states, State state)
+{
+    const auto word = qsizetype(state / 32);
+    return word < states.size() && (states.at(word) & (1u << (state % 32)));
+}
+
 const Accessible desktop { QStringLiteral("org.a11y.atspi.Registry"),
                            QStringLiteral("/org/a11y/atspi/accessible/root") };
 
@@ -158,4 +180,52 @@ QString AccessibilityBus::setText(const QString &name, const QString &text) cons
     const bool done = answer<bool>(call(_connection, *field, QStringLiteral("EditableText"),
                                         QStringLiteral("SetTextContents"), { text }));
     return done ? QString() : QStringLiteral("The text field \"%1\" refused the text.").arg(name);
+}
+
+QList<AccessibilityBus::Element> AccessibilityBus::elements(const QString &role) const
+{
+    QList<Accessible> nodes;
+    collect(_connection, desktop, role, nodes);
+    QList<Element> found;
+    for (const Accessible &node : std::as_const(nodes)) {
+        Element element;
+        element.name
+            = property(_connection, node, QStringLiteral("Accessible"), QStringLiteral("Name"))
+                  .toString();
+        const auto states = answer<QList<uint>>(
+            call(_connection, node, QStringLiteral("Accessible"), QStringLiteral("GetState")));
+        element.focusable = hasState(states, Focusable);
+        element.sensitive = hasState(states, Sensitive);
+        element.showing = hasState(states, Showing);
+        const QDBusMessage extents = call(_connection, node, QStringLiteral("Component"),
+                                          QStringLiteral("GetExtents"), { 0u });
+        if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
+            int x = 0;
+            int y = 0;
+            int width = 0;
+            int height = 0;
+            const auto box = extents.arguments().constFirst().value<QDBusArgument>();
+            box.beginStructure();
+            box >> x >> y >> width >> height;
+            box.endStructure();
+            element.extents = QRect(x, y, width, height);
+        }
+        element.text = answer<QString>(
+            call(_connection, node, QStringLiteral("Text"), QStringLiteral("GetText"), { 0, -1 }));
+        found.append(element);
+    }
+    return found;
+}
+
+QString AccessibilityBus::grabFocus(const QString &role, const QString &name) const
+{
+    if (!_connection.isConnected())
+        return QStringLiteral("The accessibility bus could not be joined.");
+    const std::optional<Accessible> element = findAccessible(_connection, desktop, role, name);
+    if (!element)
+        return QStringLiteral("No application on the bus has a %1 named \"%2\".").arg(role, name);
+    const bool taken = answer<bool>(
+        call(_connection, *element, QStringLiteral("Component"), QStringLiteral("GrabFocus")));
+    return taken ? QString()
+                 : QStringLiteral("The %1 \"%2\" said it did not take the focus.").arg(role, name);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QList>
+#include <QRect>
 #include <QString>
 
 // The accessibility bus of a test's own session, as a screen reader sees it.
@@ -21,6 +23,26 @@ public:
     // Puts this text in the text field of this name, as a screen reader's command does: no key
     // is sent. Says what went wrong, or nothing once done.
     QString setText(const QString &name, const QString &text) const;
+
+    // What a screen reader reads of one element of an application's tree.
+    struct Element
+    {
+        QString name;
+        bool focusable = false;
+        // Enabled, not dimmed.
+        bool sensitive = false;
+        bool showing = false;
+        // On the screen.
+        QRect extents;
+        // What its text interface holds; empty where it has none.
+        QString text;
+    };
+    // Every element of this role (as AT-SPI names it: "menu item", "label", ...) in any
+    // application on the bus, in the tree's order.
+    QList<Element> elements(const QString &role) const;
+    // Asks the element of this role and name to take the focus, as a screen reader's command
+    // does. Says what went wrong, or nothing once it said it took it.
+    QString grabFocus(const QString &role, const QString &name) const;
 
 private:
     QDBusConnection _connection;

@@ -83,6 +83,62 @@ private:
 
     void step() { _heardBefore = spoken().size(); }
 
+    // Whether the button was heard by its name and role, and then its shortcut: on a line of its
+    // own or, as the button's description, on the same line.
+    bool heardButtonWithShortcut() const
+    {
+        // Orca 43 says the key binding without a full stop.
+        const QStringList shortcut { QStringLiteral("Ctrl+O"), QStringLiteral("Ctrl+O.") };
+        for (const QString &button : _button) {
+            for (const QString &key : shortcut) {
+                QString sameLine = button;
+                sameLine.chop(1);
+                if (heardInTurn({ button, key }) || heardLine(sameLine + QLatin1Char(' ') + key))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Starts the program anew with these variables, and waits until Orca has said its field.
+    bool launch(const QStringList &variables = {})
+    {
+        stopProcess(_program);
+        step();
+        QProcessEnvironment environment = _environment;
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        for (const QString &variable : variables)
+            environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+        _program.setProcessEnvironment(environment);
+        _program.start(QStringLiteral(BRENVO_PAKBON_BINARY), {});
+        return _program.waitForStarted(waitMs)
+            && waitUntil([this] { return heardLine(QStringLiteral("De files text.")); });
+    }
+
+    // The window of the program, as the display knows it.
+    QString programWindow() const
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(_environment);
+        xdotool.start(QStringLiteral("xdotool"),
+                      { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--pid"), QString::number(_program.processId()) });
+        xdotool.waitForFinished(waitMs);
+        return QString::fromUtf8(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+    }
+
+    // The rows of the program's edit menu as a screen reader finds them; none while it is shut.
+    QList<AccessibilityBus::Element> menuRows() const
+    {
+        const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
+        QList<AccessibilityBus::Element> rows;
+        for (const AccessibilityBus::Element &row : bus.elements(QStringLiteral("menu item"))) {
+            if (row.showing)
+                rows.append(row);
+        }
+        return rows;
+    }
+
     bool echoControl() const
     {
         keys({ QStringLiteral("Control_L") });
@@ -209,13 +265,7 @@ private slots:
     // As a new window with a QLineEdit: the field has the focus, and Orca says so.
     void aNewWindowIsHeardWithTheFieldFocused()
     {
-        step();
-        QProcessEnvironment environment = _environment;
-        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        _program.setProcessEnvironment(environment);
-        _program.start(QStringLiteral(BRENVO_PAKBON_BINARY), {});
-        QVERIFY(_program.waitForStarted(waitMs));
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("De files text.")); }),
+        QVERIFY2(launch(),
                  qPrintable("Orca should say the focused field, but said: "
                             + heard().join(QLatin1String(" | "))));
         QCOMPARE(indexOfAnyOf(heard(), _window), 0);
@@ -287,15 +337,15 @@ private slots:
                             + said.join(QLatin1String(" | "))));
     }
 
-    // As a QPushButton with a shortcut: Tab names the button, and Where Am I adds its key, which
-    // Orca takes from the press action's key binding.
+    // As a QPushButton with a tooltip: Tab names the button and its shortcut, which is its
+    // description, and so does Where Am I, once.
     void theButtonIsHeardWithItsShortcut()
     {
         step();
         keys({ QStringLiteral("Tab") });
-        QVERIFY2(waitUntil([this] { return heardAnyOf(_button); }),
-                 qPrintable("Tab to the button should be heard by its name and role, but Orca "
-                            "said: "
+        QVERIFY2(waitUntil([this] { return heardButtonWithShortcut(); }),
+                 qPrintable("Tab to the button should be heard by its name, role and shortcut, "
+                            "but Orca said: "
                             + heard().join(QLatin1String(" | "))));
         // Orca 48 goes on to say the shortcut when the button takes the focus, and on a busy
         // machine that can come after the name has been seen: Where Am I waits until it has.
@@ -305,18 +355,7 @@ private slots:
                             + heard().join(QLatin1String(" | "))));
         step();
         keys({ QStringLiteral("KP_Enter") });
-        // Orca 43 says the key binding without a full stop.
-        const QStringList shortcut { QStringLiteral("Ctrl+O"), QStringLiteral("Ctrl+O.") };
-        const auto heardButtonThenShortcut = [&] {
-            for (const QString &button : _button) {
-                for (const QString &key : shortcut) {
-                    if (heardInTurn({ button, key }))
-                        return true;
-                }
-            }
-            return false;
-        };
-        QVERIFY2(waitUntil(heardButtonThenShortcut),
+        QVERIFY2(waitUntil([this] { return heardButtonWithShortcut(); }),
                  qPrintable("Where Am I should name the button and then its shortcut, but Orca "
                             "said: "
                             + heard().join(QLatin1String(" | "))));
@@ -326,6 +365,123 @@ private slots:
                      == 1,
                  qPrintable("Where Am I should say the shortcut once, but Orca said: "
                             + said.join(QLatin1String(" | "))));
+    }
+
+    // As Component.GrabFocus on a QLineEdit: the field takes the focus, and Orca follows it.
+    void theFieldTakesTheFocusAskedFor()
+    {
+        step();
+        const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
+        const QString refused = bus.grabFocus(QStringLiteral("text"), QStringLiteral("De files"));
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("De files text.")); }),
+                 qPrintable("Orca should follow the focus to the field, but said: "
+                            + heard().join(QLatin1String(" | "))));
+    }
+
+    // The app bar's title is text to read, no stop for the keyboard.
+    void theTitleIsTextThatTakesNoFocus()
+    {
+        const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
+        const QList<AccessibilityBus::Element> labels = bus.elements(QStringLiteral("label"));
+        const auto title = std::find_if(labels.begin(), labels.end(), [](const auto &label) {
+            return label.name == QLatin1String("Brenvo - pakbon");
+        });
+        QVERIFY2(title != labels.end(), "The title should be a label named by its text.");
+        QVERIFY2(!title->focusable, "The title should not take the focus.");
+        QCOMPARE(title->text, QStringLiteral("Brenvo - pakbon"));
+    }
+
+    // As QLineEdit's: each row read without its mnemonic's "&" and with its shortcut, and a row
+    // whose edit does not apply dimmed.
+    void theEditMenuIsReadAsQLineEdits()
+    {
+        step();
+        keys({ QStringLiteral("Menu") });
+        QVERIFY2(waitUntil([this] { return menuRows().size() == 7; }),
+                 "The menu key should open the edit menu with its seven rows.");
+        const QList<AccessibilityBus::Element> rows = menuRows();
+        QStringList names;
+        for (const AccessibilityBus::Element &row : rows)
+            names.append(row.name);
+        QCOMPARE(names,
+                 (QStringList { "Undo\tCtrl+Z", "Redo\tCtrl+Shift+Z", "Cut\tCtrl+X", "Copy\tCtrl+C",
+                                "Paste\tCtrl+V", "Delete", "Select All\tCtrl+A" }));
+        // The field holds a chosen file, with nothing selected and nothing to undo.
+        for (const int dimmed : { 0, 1, 2, 3, 5 })
+            QVERIFY2(!rows.at(dimmed).sensitive,
+                     qPrintable(rows.at(dimmed).name + " should be dimmed."));
+        QVERIFY2(rows.at(6).sensitive, "Select All should apply.");
+
+        keys({ QStringLiteral("Up") });
+        QVERIFY2(waitUntil([this] {
+                     const QStringList said = heard();
+                     return std::any_of(said.begin(), said.end(), [](const QString &line) {
+                         return line.startsWith(QLatin1String("Select All"))
+                             && line.contains(QLatin1String("Ctrl+A"));
+                     });
+                 }),
+                 qPrintable("Up should be heard as Select All and its shortcut, but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
+        QVERIFY2(!heard().join(QString()).contains(QLatin1Char('&')),
+                 "No row should be heard with its \"&\".");
+        keys({ QStringLiteral("Escape") });
+        QVERIFY2(waitUntil([this] { return menuRows().isEmpty(); }),
+                 "Escape should close the menu.");
+    }
+
+    void theEditMenuIsUsableWhole_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("at the window's least size") << QStringList() << QSize(360, 160);
+        QTest::newRow("at scale 2")
+            << QStringList { QStringLiteral("QT_SCALE_FACTOR=2") } << QSize();
+    }
+
+    // Where the window is small or drawn large, the menu still shows every row on the screen, and
+    // the keys reach its last one.
+    void theEditMenuIsUsableWhole()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(QSize, size);
+        if (!variables.isEmpty())
+            QVERIFY2(launch(variables), "The program should start anew, its field heard.");
+        if (size.isValid()) {
+            QProcess xdotool;
+            xdotool.setProcessEnvironment(_environment);
+            xdotool.start(QStringLiteral("xdotool"),
+                          { QStringLiteral("windowsize"), QStringLiteral("--sync"), programWindow(),
+                            QString::number(size.width()), QString::number(size.height()) });
+            QVERIFY(xdotool.waitForFinished(waitMs));
+        }
+        step();
+        keys({ QStringLiteral("Menu") });
+        QVERIFY2(waitUntil([this] { return menuRows().size() == 7; }),
+                 "The menu key should open the edit menu with its seven rows.");
+        const QRect screen(0, 0, 1280, 800);
+        for (const AccessibilityBus::Element &row : menuRows()) {
+            QVERIFY2(screen.contains(row.extents),
+                     qPrintable(QStringLiteral("The row %1 should be on the screen, not at %2,%3 "
+                                               "%4x%5.")
+                                    .arg(row.name)
+                                    .arg(row.extents.x())
+                                    .arg(row.extents.y())
+                                    .arg(row.extents.width())
+                                    .arg(row.extents.height())));
+        }
+        keys({ QStringLiteral("Up") });
+        QVERIFY2(waitUntil([this] {
+                     const QStringList said = heard();
+                     return std::any_of(said.begin(), said.end(), [](const QString &line) {
+                         return line.startsWith(QLatin1String("Select All"));
+                     });
+                 }),
+                 qPrintable("Up should reach Select All, the last row, but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
+        keys({ QStringLiteral("Escape") });
+        QVERIFY2(waitUntil([this] { return menuRows().isEmpty(); }),
+                 "Escape should close the menu.");
     }
 };
 
