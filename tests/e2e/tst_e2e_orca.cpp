@@ -115,6 +115,18 @@ private:
             && waitUntil([this] { return heardLine(QStringLiteral("De files text.")); });
     }
 
+    // Keeps a picture of the whole screen beside the test's results.
+    void keepScreen(const QString &name) const
+    {
+        QProcess import;
+        import.setProcessEnvironment(_environment);
+        import.start(
+            QStringLiteral("import"),
+            { QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-") });
+        import.waitForFinished(waitMs);
+        saveForTheRecord(QImage::fromData(import.readAllStandardOutput(), "PNG"), name);
+    }
+
     // The window of the program, as the display knows it.
     QString programWindow() const
     {
@@ -127,16 +139,44 @@ private:
         return QString::fromUtf8(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
     }
 
-    // The rows of the program's edit menu as a screen reader finds them; none while it is shut.
-    QList<AccessibilityBus::Element> menuRows() const
+    // Opens the field's edit menu and makes its last row current, as a screen reader's user
+    // does; says whether Orca said that row, Select All. The menu's rows, as the screen reader
+    // finds them from the row it was told has the focus, go to `rows`.
+    bool openMenuAtItsLastRow(QList<AccessibilityBus::Element> *rows)
     {
         const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
-        QList<AccessibilityBus::Element> rows;
-        for (const AccessibilityBus::Element &row : bus.elements(QStringLiteral("menu item"))) {
-            if (row.showing)
-                rows.append(row);
+        step();
+        keys({ QStringLiteral("Menu") });
+        // Nothing is current in a fresh menu, so Up goes round to the last row; until the menu
+        // shows, Up does nothing in the field.
+        const bool opened = waitUntil([&] {
+            const QList<AccessibilityBus::Element> shown = bus.rowsOfFocusedMenu();
+            const bool atLastRow = std::any_of(shown.begin(), shown.end(), [](const auto &row) {
+                return row.focused && row.name.startsWith(QLatin1String("Select All"));
+            });
+            if (!atLastRow)
+                keys({ QStringLiteral("Up") });
+            return atLastRow;
+        });
+        if (!opened) {
+            keepScreen(QStringLiteral("orca-menu-not-opened"));
+            return false;
         }
-        return rows;
+        *rows = bus.rowsOfFocusedMenu();
+        return waitUntil([this] {
+            const QStringList said = heard();
+            return std::any_of(said.begin(), said.end(), [](const QString &line) {
+                return line.startsWith(QLatin1String("Select All"))
+                    && line.contains(QLatin1String("Ctrl+A"));
+            });
+        });
+    }
+
+    bool closeMenu()
+    {
+        step();
+        keys({ QStringLiteral("Escape") });
+        return waitUntil([this] { return heardLine(QStringLiteral("De files text.")); });
     }
 
     bool echoControl() const
@@ -396,38 +436,30 @@ private slots:
     // whose edit does not apply dimmed.
     void theEditMenuIsReadAsQLineEdits()
     {
-        step();
-        keys({ QStringLiteral("Menu") });
-        QVERIFY2(waitUntil([this] { return menuRows().size() == 7; }),
-                 "The menu key should open the edit menu with its seven rows.");
-        const QList<AccessibilityBus::Element> rows = menuRows();
+        QList<AccessibilityBus::Element> rows;
+        QVERIFY2(openMenuAtItsLastRow(&rows),
+                 qPrintable("The menu key and Up should be heard as Select All and its shortcut, "
+                            "but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
         QStringList names;
-        for (const AccessibilityBus::Element &row : rows)
-            names.append(row.name);
+        for (const AccessibilityBus::Element &row : std::as_const(rows)) {
+            if (!row.name.isEmpty())
+                names.append(row.name);
+        }
         QCOMPARE(names,
                  (QStringList { "Undo\tCtrl+Z", "Redo\tCtrl+Shift+Z", "Cut\tCtrl+X", "Copy\tCtrl+C",
                                 "Paste\tCtrl+V", "Delete", "Select All\tCtrl+A" }));
         // The field holds a chosen file, with nothing selected and nothing to undo.
-        for (const int dimmed : { 0, 1, 2, 3, 5 })
-            QVERIFY2(!rows.at(dimmed).sensitive,
-                     qPrintable(rows.at(dimmed).name + " should be dimmed."));
-        QVERIFY2(rows.at(6).sensitive, "Select All should apply.");
-
-        keys({ QStringLiteral("Up") });
-        QVERIFY2(waitUntil([this] {
-                     const QStringList said = heard();
-                     return std::any_of(said.begin(), said.end(), [](const QString &line) {
-                         return line.startsWith(QLatin1String("Select All"))
-                             && line.contains(QLatin1String("Ctrl+A"));
-                     });
-                 }),
-                 qPrintable("Up should be heard as Select All and its shortcut, but Orca said: "
-                            + heard().join(QLatin1String(" | "))));
+        for (const AccessibilityBus::Element &row : std::as_const(rows)) {
+            const bool applies = row.name.startsWith(QLatin1String("Select All"))
+                || row.name.startsWith(QLatin1String("Paste"));
+            if (!row.name.isEmpty() && !applies)
+                QVERIFY2(!row.sensitive, qPrintable(row.name + " should be dimmed."));
+        }
+        QVERIFY2(rows.constLast().sensitive, "Select All should apply.");
         QVERIFY2(!heard().join(QString()).contains(QLatin1Char('&')),
                  "No row should be heard with its \"&\".");
-        keys({ QStringLiteral("Escape") });
-        QVERIFY2(waitUntil([this] { return menuRows().isEmpty(); }),
-                 "Escape should close the menu.");
+        QVERIFY2(closeMenu(), "Escape should close the menu, back to the field.");
     }
 
     void theEditMenuIsUsableWhole_data()
@@ -445,8 +477,14 @@ private slots:
     {
         QFETCH(QStringList, variables);
         QFETCH(QSize, size);
-        if (!variables.isEmpty())
+        if (!variables.isEmpty()) {
             QVERIFY2(launch(variables), "The program should start anew, its field heard.");
+            // Something for Select All to select.
+            type(QStringLiteral("ab"));
+            const QStringList echoed { QStringLiteral("b "), QStringLiteral("b") };
+            QVERIFY2(waitUntil([&] { return heardAnyOf(echoed); }),
+                     "Typed characters should be echoed.");
+        }
         if (size.isValid()) {
             QProcess xdotool;
             xdotool.setProcessEnvironment(_environment);
@@ -455,33 +493,23 @@ private slots:
                             QString::number(size.width()), QString::number(size.height()) });
             QVERIFY(xdotool.waitForFinished(waitMs));
         }
-        step();
-        keys({ QStringLiteral("Menu") });
-        QVERIFY2(waitUntil([this] { return menuRows().size() == 7; }),
-                 "The menu key should open the edit menu with its seven rows.");
+        QList<AccessibilityBus::Element> rows;
+        QVERIFY2(openMenuAtItsLastRow(&rows),
+                 qPrintable("The menu key and Up should reach Select All, the last row, but Orca "
+                            "said: "
+                            + heard().join(QLatin1String(" | "))));
         const QRect screen(0, 0, 1280, 800);
-        for (const AccessibilityBus::Element &row : menuRows()) {
-            QVERIFY2(screen.contains(row.extents),
-                     qPrintable(QStringLiteral("The row %1 should be on the screen, not at %2,%3 "
-                                               "%4x%5.")
+        for (const AccessibilityBus::Element &row : std::as_const(rows)) {
+            QVERIFY2(row.showing && screen.contains(row.extents),
+                     qPrintable(QStringLiteral("The row \"%1\" should show on the screen, not at "
+                                               "%2,%3 %4x%5.")
                                     .arg(row.name)
                                     .arg(row.extents.x())
                                     .arg(row.extents.y())
                                     .arg(row.extents.width())
                                     .arg(row.extents.height())));
         }
-        keys({ QStringLiteral("Up") });
-        QVERIFY2(waitUntil([this] {
-                     const QStringList said = heard();
-                     return std::any_of(said.begin(), said.end(), [](const QString &line) {
-                         return line.startsWith(QLatin1String("Select All"));
-                     });
-                 }),
-                 qPrintable("Up should reach Select All, the last row, but Orca said: "
-                            + heard().join(QLatin1String(" | "))));
-        keys({ QStringLiteral("Escape") });
-        QVERIFY2(waitUntil([this] { return menuRows().isEmpty(); }),
-                 "Escape should close the menu.");
+        QVERIFY2(closeMenu(), "Escape should close the menu, back to the field.");
     }
 };
 
