@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <accessiblefactory.h>
+
 namespace {
 
 constexpr int barHeight = 48;
@@ -16,7 +18,7 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     : QWidget(parent)
     , _title(title)
 {
-    AppBarAccessible::installFactory();
+    installAccessibleFactory<AppBar, AppBarAccessible>();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Large text for WCAG: 20 px bold is past the 18.67 px bold it asks.
     QFont titleFont = font();

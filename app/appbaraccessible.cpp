@@ -4,23 +4,6 @@
 
 #include <textboundaries.h>
 
-namespace {
-
-QAccessibleInterface *appBarFactory(const QString &, QObject *object)
-{
-    if (auto *bar = qobject_cast<AppBar *>(object))
-        return new AppBarAccessible(bar);
-    return nullptr;
-}
-
-} // namespace
-
-void AppBarAccessible::installFactory()
-{
-    static const bool installed = (QAccessible::installFactory(appBarFactory), true);
-    Q_UNUSED(installed)
-}
-
 AppBarAccessible::AppBarAccessible(AppBar *bar)
     : QAccessibleWidget(bar, QAccessible::StaticText)
 { }

@@ -11,9 +11,6 @@ class AppBarAccessible : public QAccessibleWidget, public QAccessibleTextInterfa
 public:
     explicit AppBarAccessible(AppBar *bar);
 
-    // Puts the interface in place for the app bar; it is made only when asked for.
-    static void installFactory();
-
     QString text(QAccessible::Text t) const override;
     void *interface_cast(QAccessible::InterfaceType type) override;
 

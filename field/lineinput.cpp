@@ -1,5 +1,6 @@
 #include "lineinput.h"
 
+#include "accessiblefactory.h"
 #include "editmenu.h"
 #include "lineinputaccessible.h"
 
@@ -39,7 +40,7 @@ LineInput::LineInput(EditModel &model, QWidget *parent)
     : QWidget(parent)
     , _model(model)
 {
-    LineInputAccessible::installFactory();
+    installAccessibleFactory<LineInput, LineInputAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_MacShowFocusRect);

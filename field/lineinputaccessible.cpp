@@ -5,23 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QAccessibleInterface *lineInputFactory(const QString &, QObject *object)
-{
-    if (auto *input = qobject_cast<LineInput *>(object))
-        return new LineInputAccessible(input);
-    return nullptr;
-}
-
-} // namespace
-
-void LineInputAccessible::installFactory()
-{
-    static const bool installed = (QAccessible::installFactory(lineInputFactory), true);
-    Q_UNUSED(installed)
-}
-
 LineInputAccessible::LineInputAccessible(LineInput *input)
     : QAccessibleWidget(input, QAccessible::EditableText)
 { }

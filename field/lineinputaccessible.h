@@ -18,10 +18,6 @@ class LineInputAccessible : public QAccessibleWidget,
 public:
     explicit LineInputAccessible(LineInput *input);
 
-    // Puts the interface in place for every LineInput; the interfaces are made only when asked
-    // for.
-    static void installFactory();
-
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
     void *interface_cast(QAccessible::InterfaceType type) override;

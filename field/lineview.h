@@ -28,7 +28,6 @@ public:
     const QFont &font() const { return _font; }
     void setFont(const QFont &font);
     // The style's width of the text cursor, kept room for at the far edge.
-    qreal cursorWidth() const { return _cursorWidth; }
     void setCursorWidth(qreal width);
     const QString &runSeparator() const { return _runSeparator; }
     void setRunSeparator(const QString &separator);
