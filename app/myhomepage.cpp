@@ -12,18 +12,19 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include <accessiblefactory.h>
 #include <lineinput.h>
 
 namespace {
 
 // The screen is the window, and is heard as one: a plain widget would be a panel.
-QAccessibleInterface *windowFactory(const QString &, QObject *object)
+class WindowAccessible final : public QAccessibleWidget
 {
-    auto *page = qobject_cast<MyHomePage *>(object);
-    if (page && page->isWindow())
-        return new QAccessibleWidget(page, QAccessible::Window);
-    return nullptr;
-}
+public:
+    explicit WindowAccessible(QWidget *window)
+        : QAccessibleWidget(window, QAccessible::Window)
+    { }
+};
 
 // Copy, never move, on every step of the drag: the files stay where they are.
 bool takeAsCopy(QDropEvent *event)
@@ -45,8 +46,7 @@ MyHomePage::MyHomePage(const QString &title, MyHomePageState &state, QWidget *pa
     , _state(state)
     , _appBar(new AppBar(title, this))
 {
-    static const bool windowHeardAsSuch = (QAccessible::installFactory(windowFactory), true);
-    Q_UNUSED(windowHeardAsSuch)
+    installAccessibleFactory<MyHomePage, WindowAccessible>();
     setAcceptDrops(true);
 
     auto *field = new LineInput(state.controller(), this);
