@@ -98,6 +98,10 @@ private slots:
 
     void cleanup()
     {
+        // As a person would before the window goes: a menu still open when its window is
+        // destroyed leaves Qt's popup state behind on newer Qt.
+        if (menuOpen())
+            menu()->close();
         _window.reset();
         QApplication::clipboard()->clear();
     }
@@ -266,8 +270,9 @@ private slots:
             QVERIFY2(!selected || QApplication::clipboard()->text() == QLatin1String("een twee"),
                      "Cut should put the text on the clipboard.");
         } else {
-            QVERIFY2(menuOpen() && !currentMenuItem(),
-                     "The menu should stay open, with no row current.");
+            // Qt 6.4's QMenu leaves no row current, newer ones the dimmed row itself.
+            QVERIFY2(menuOpen() && (!currentMenuItem() || !currentMenuItem()->isEnabled()),
+                     "The menu should stay open, with no row that applies current.");
         }
     }
 
