@@ -60,14 +60,17 @@ void setProgramIcon()
 
 // Sets the window icon once the window has drawn its first frame, which loading the icon from
 // the desktop's icon theme would hold back. A window draws as it is exposed, so this waits for
-// the first exposure to be handled.
+// the first exposure to be handled, or for the current one where the window shows already.
 class IconAfterFirstFrame final : public QObject
 {
 public:
     explicit IconAfterFirstFrame(QWindow *window)
         : QObject(window)
     {
-        window->installEventFilter(this);
+        if (window->isExposed())
+            setIconSoon();
+        else
+            window->installEventFilter(this);
     }
 
 protected:
@@ -75,12 +78,18 @@ protected:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                setProgramIcon();
-                deleteLater();
-            });
+            setIconSoon();
         }
         return false;
+    }
+
+private:
+    void setIconSoon()
+    {
+        QTimer::singleShot(0, this, [this] {
+            setProgramIcon();
+            deleteLater();
+        });
     }
 };
 
@@ -99,10 +108,8 @@ MyApp::MyApp(MyHomePageState &homeState)
     _homePage->setWindowTitle(title);
     _homePage->resize(800, 600);
     _homePage->setMinimumSize(360, 160);
-    // Made before it shows, so that no exposure goes by unwatched.
-    _homePage->winId();
-    new IconAfterFirstFrame(_homePage->windowHandle());
     _homePage->show();
+    new IconAfterFirstFrame(_homePage->windowHandle());
 }
 
 MyApp::~MyApp() = default;

@@ -70,6 +70,19 @@ private:
 
     QPoint inField(int x, int y) const { return _input->mapTo(_window.get(), QPoint(x, y)); }
 
+    // A right-click in the field's text line: the press opens the menu, which then has the
+    // pointer, as a display server hands it to a popup, and takes the release.
+    bool rightClickInField()
+    {
+        const QPoint at = inField(30, _input->height() / 2);
+        QTest::mousePress(window(), Qt::RightButton, Qt::NoModifier, at);
+        if (!QTest::qWaitFor([&] { return menuOpen(); }, waitMs))
+            return false;
+        const QPoint onMenu = menu()->mapFromGlobal(_window->mapToGlobal(at));
+        QTest::mouseRelease(menu()->windowHandle(), Qt::RightButton, Qt::NoModifier, onMenu);
+        return true;
+    }
+
     // The bottom edge of the field's frame, between its rounded corners.
     QList<QColor> frameBottom() const
     {
@@ -98,10 +111,6 @@ private slots:
 
     void cleanup()
     {
-        // As a person would before the window goes: a menu still open when its window is
-        // destroyed leaves Qt's popup state behind on newer Qt.
-        if (menuOpen())
-            menu()->close();
         _window.reset();
         QApplication::clipboard()->clear();
     }
@@ -159,10 +168,8 @@ private slots:
 
     void rightClickOpensTheEditMenu()
     {
+        QVERIFY2(rightClickInField(), "A right-click should open the edit menu.");
         const QPoint click = inField(30, _input->height() / 2);
-        QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, click);
-        QVERIFY2(QTest::qWaitFor([&] { return menuOpen(); }, waitMs),
-                 "A right-click should open the edit menu.");
 
         QStringList texts;
         for (const QAction *item : menuItems())
@@ -186,9 +193,7 @@ private slots:
     // As QMenu: nothing is current in a fresh menu, so Up goes round to the last row.
     void upOnAFreshMenuReachesSelectAll()
     {
-        QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier,
-                          inField(30, _input->height() / 2));
-        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }, waitMs));
+        QVERIFY(rightClickInField());
         QTest::keyClick(window(), Qt::Key_Up);
         QTest::keyClick(window(), Qt::Key_Return);
         QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }, waitMs),
@@ -270,9 +275,9 @@ private slots:
             QVERIFY2(!selected || QApplication::clipboard()->text() == QLatin1String("een twee"),
                      "Cut should put the text on the clipboard.");
         } else {
-            // Qt 6.4's QMenu leaves no row current, newer ones the dimmed row itself.
-            QVERIFY2(menuOpen() && (!currentMenuItem() || !currentMenuItem()->isEnabled()),
-                     "The menu should stay open, with no row that applies current.");
+            // Qt 6.4's QMenu then has no row current, newer ones keep the row that was.
+            QVERIFY2(menuOpen() && currentMenuItem() != menuItem("&Copy"),
+                     "The menu should stay open, the dimmed row not made current.");
         }
     }
 
@@ -315,9 +320,7 @@ private slots:
 
     void menuItemDoesItsEdit()
     {
-        QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier,
-                          inField(30, _input->height() / 2));
-        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }, waitMs));
+        QVERIFY(rightClickInField());
         const QRect selectAll = menu()->actionGeometry(menuItem("Select All"));
         QTest::mouseClick(menu(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(selectAll.left() + 20, selectAll.center().y()));
