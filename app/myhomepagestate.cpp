@@ -17,18 +17,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcHomePage, "brenvo.pakbon.homepage")
 
-// The drag's data as the QML page reads it, by format.
-void setDropData(QMimeData &data, const QByteArray &uriList, const QList<QUrl> &urls,
-                 const QByteArray &transferKey)
-{
-    if (!uriList.isEmpty())
-        data.setData(QStringLiteral("text/uri-list"), uriList);
-    else
-        data.setUrls(urls);
-    if (!transferKey.isEmpty())
-        data.setData(QStringLiteral("application/vnd.portal.filetransfer"), transferKey);
-}
-
 QStringList supportedExtensions()
 {
     QStringList extensions;
@@ -40,11 +28,9 @@ QStringList supportedExtensions()
 } // namespace
 
 MyHomePageState::MyHomePageState(std::unique_ptr<FileOpenDialog> dialog,
-                                 std::unique_ptr<FileTransfer> transfer, QObject *parent)
-    : QObject(parent)
-    , _dialog(std::move(dialog))
+                                 std::unique_ptr<FileTransfer> transfer)
+    : _dialog(std::move(dialog))
     , _transfer(std::move(transfer))
-    , _controller(new TextController(this))
 { }
 
 MyHomePageState::~MyHomePageState() = default;
@@ -137,22 +123,6 @@ void MyHomePageState::takeTransferred(const QStringList &paths)
     }
 }
 
-bool MyHomePageState::acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls,
-                                  const QByteArray &transferKey) const
-{
-    QMimeData data;
-    setDropData(data, uriList, urls, transferKey);
-    return acceptsDrop(data);
-}
-
-bool MyHomePageState::ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls,
-                                          const QByteArray &transferKey)
-{
-    QMimeData data;
-    setDropData(data, uriList, urls, transferKey);
-    return ON_DropSpreadsheets(data);
-}
-
 void MyHomePageState::select(const QStringList &paths)
 {
     QList<SelectedFile> selection;
@@ -164,5 +134,5 @@ void MyHomePageState::select(const QStringList &paths)
     qDebug().noquote() << visibleInLog(QLatin1Char('[') + text + QLatin1Char(']'));
 
     _spreadsheet = std::move(selection);
-    _controller->setText(text);
+    _controller.setText(text);
 }

@@ -6,36 +6,29 @@
 #include "textcontroller.h"
 
 #include <QList>
-#include <QObject>
-#include <QUrl>
-#include <QWindow>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 class QMimeData;
+class QWindow;
 
 // The home screen's state: the current selection and the text of the selection field.
-class MyHomePageState : public QObject
+class MyHomePageState
 {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The home screen's state is made once, before the window, and handed to it.")
-    Q_PROPERTY(TextController *controller READ controller CONSTANT)
-
 public:
     explicit MyHomePageState(std::unique_ptr<FileOpenDialog> dialog = defaultDialog(),
-                             std::unique_ptr<FileTransfer> transfer = defaultTransfer(),
-                             QObject *parent = nullptr);
-    ~MyHomePageState() override;
+                             std::unique_ptr<FileTransfer> transfer = defaultTransfer());
+    ~MyHomePageState();
+    MyHomePageState(const MyHomePageState &) = delete;
+    MyHomePageState &operator=(const MyHomePageState &) = delete;
 
-    TextController *controller() const { return _controller; }
+    TextController &controller() { return _controller; }
     const QList<SelectedFile> &spreadsheet() const { return _spreadsheet; }
 
     // Asks for spreadsheet files in a dialog of the window the request comes from; a non-empty
     // choice replaces the selection and the field's text. Returns at once: the choice arrives
     // later. While a dialog is open, this does nothing.
-    Q_INVOKABLE void ON_SelectSpreadsheet(QWindow *window);
+    void ON_SelectSpreadsheet(QWindow *window);
 
     // Whether a drag would be taken: only existing local spreadsheet files, and only while no
     // dialog is open. The items are the drag's text/uri-list bytes, or its URLs where it has no
@@ -46,12 +39,6 @@ public:
     // Returns whether it was taken: the files of a portal's key are checked as any dropped file
     // once the portal has given them, and a key the portal refuses changes nothing.
     bool ON_DropSpreadsheets(const QMimeData &data);
-
-    // The QML page reads a drag's data by format, the file transfer portal's key included.
-    Q_INVOKABLE bool acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls,
-                                 const QByteArray &transferKey) const;
-    Q_INVOKABLE bool ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls,
-                                         const QByteArray &transferKey);
 
     static FileTypeGroup spreadsheetFileTypeGroup();
 
@@ -64,5 +51,5 @@ private:
     std::unique_ptr<FileOpenDialog> _dialog;
     std::unique_ptr<FileTransfer> _transfer; // none where there is no portal to ask
     QList<SelectedFile> _spreadsheet;
-    TextController *_controller;
+    TextController _controller;
 };

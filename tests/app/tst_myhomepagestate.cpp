@@ -32,7 +32,7 @@ private:
     FakeFileOpenDialog *_dialog = nullptr;
     std::unique_ptr<MyHomePageState> _state;
 
-    QString fieldText() const { return _state->controller()->text(); }
+    QString fieldText() const { return _state->controller().text(); }
 
     // Presses the button and lets the dialog answer at once.
     void choose(const QStringList &paths)
@@ -108,7 +108,7 @@ private slots:
     void newSelectionReplacesTheOldOneAndTypedText()
     {
         choose({ "/x/a.csv", "/x/b.ods" });
-        _state->controller()->setText(QStringLiteral("getypt"));
+        _state->controller().setText(QStringLiteral("getypt"));
 
         choose({ "/y/c.tsv" });
 
@@ -119,7 +119,7 @@ private slots:
     void cancelChangesNothing()
     {
         choose({ "/x/a.csv" });
-        _state->controller()->setText(QStringLiteral("getypt"));
+        _state->controller().setText(QStringLiteral("getypt"));
 
         LogCapture log;
         choose({});
@@ -172,7 +172,7 @@ private slots:
             uriList += QUrl::fromLocalFile(file.fileName()).toEncoded() + "\r\n";
             paths.append(QDir::toNativeSeparators(file.fileName()));
         }
-        _state->controller()->setText(QStringLiteral("getypt"));
+        _state->controller().setText(QStringLiteral("getypt"));
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), uriList);
 

@@ -78,11 +78,11 @@ QPoint Picture::bodyCentre() const
     return QPoint(image.width() / 2, (appBarBottom + image.height()) / 2);
 }
 
-// The blue of a label's text: the field's underline and the button's label, not the button's
-// faint hover tint.
+// The blue of a label's text: the button's label, Blue 800 and its antialiased edge, and the
+// field's focus frame, not the button's faint hover tint.
 static bool isLabelBlue(const QColor &c)
 {
-    return c.blue() - c.red() > 100 && c.blue() > 200;
+    return c.blue() - c.red() > 100 && c.blue() > 150;
 }
 
 int Picture::firstBlueColumnInBody(int from) const
@@ -103,18 +103,15 @@ QPoint Picture::fieldCentre() const
 
 bool Picture::fieldHasTheKeyboard() const
 {
-    // The underline is the lowest thing drawn below the field's text: a grey hairline, and two
-    // rows of the accent colour while the field has the keyboard. A selection, drawn in the
-    // same colour, stands above it.
+    // The bottom edge of the style's frame is the lowest thing drawn below the field's text:
+    // grey, and blue while the field has the keyboard. A selection stands above it.
     const QPoint centre = fieldCentre();
     int bottom = content.bottom();
     while (bottom > centre.y() && isBackground(image.pixelColor(centre.x(), bottom)))
         --bottom;
-    for (const int y : { bottom - 1, bottom }) {
-        for (int x = centre.x(); x < centre.x() + 10; ++x) {
-            if (image.pixelColor(x, y) != blue500)
-                return false;
-        }
+    for (int x = centre.x(); x < centre.x() + 10; ++x) {
+        if (!isLabelBlue(image.pixelColor(x, bottom)))
+            return false;
     }
     return true;
 }

@@ -67,9 +67,9 @@ struct Picture
     // Left edge of the first blue drawing in the body from column `from` on: the button's label.
     int firstBlueColumnInBody(int from = 0) const;
     QPoint fieldCentre() const;
-    // Whether the field's underline is lit, as it is while the field has the keyboard.
+    // Whether the field's frame shows the focus, as it does while the field has the keyboard.
     bool fieldHasTheKeyboard() const;
-    // Right of the field, whose underline turns blue while it has the focus; none if not drawn.
+    // Right of the field, whose frame turns blue while it has the focus; none if not drawn.
     QPoint buttonCentre() const;
 };
 

@@ -40,8 +40,9 @@ private:
         return false;
     }
 
-    // How many rows of the underline show the accent colour, right of any text.
-    int accentUnderlineRows(const QImage &shot) const
+    // How many rows of the field's frame show the accent colour, right of any text: its top and
+    // bottom edge while the field has the focus.
+    int accentFrameRows(const QImage &shot) const
     {
         const int x = _picture.content.left() + 190;
         int rows = 0;
@@ -50,12 +51,14 @@ private:
         return rows;
     }
 
-    // Whether the empty field shows its cursor at the start of the text line.
+    // Whether the empty field shows its cursor, drawn in the text's colour, at the start of the
+    // text line, inside the frame.
     bool showsTheCursor(const QImage &shot) const
     {
         const int y = _picture.content.center().y();
-        for (int x = _picture.content.left(); x < _picture.content.left() + 4; ++x) {
-            if (isAccent(shot.pixelColor(x, y)))
+        for (int x = _picture.content.left(); x < _picture.content.left() + 8; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() < 80 && c.green() < 80 && c.blue() < 80)
                 return true;
         }
         return false;
@@ -81,23 +84,23 @@ private slots:
         QCOMPARE(_desktop.fieldText(), QStringLiteral("Z"));
     }
 
-    void focusedUnderlineStaysWholeWithThePointerAway_data()
+    void focusFrameStaysWholeWithThePointerAway_data()
     {
         QTest::addColumn<bool>("byClick");
         QTest::newRow("after a click") << true;
         QTest::newRow("after Tab") << false;
     }
 
-    // As Material's TextField: 2 px of the accent colour for as long as the field has the focus,
-    // through the cursor's blinking, which redraws the text line above the underline.
-    void focusedUnderlineStaysWholeWithThePointerAway()
+    // As QLineEdit's: the frame in the accent colour for as long as the field has the focus,
+    // through the cursor's blinking, which redraws the text line inside it.
+    void focusFrameStaysWholeWithThePointerAway()
     {
         QFETCH(bool, byClick);
         _desktop.keys({ "Tab" });
         QVERIFY2(waitUntil([this] {
-                     return accentUnderlineRows(_desktop.screenshot(_desktop.window())) == 0;
+                     return accentFrameRows(_desktop.screenshot(_desktop.window())) == 0;
                  }),
-                 "The underline should lose the accent colour when the button takes the focus.");
+                 "The frame should lose the accent colour when the button takes the focus.");
         if (byClick) {
             const QPoint inField = _picture.fieldCentre();
             _desktop.clickAt(inField.x(), inField.y());
@@ -106,9 +109,9 @@ private slots:
         }
         _desktop.tool("xdotool", { "mousemove", "0", "0" });
         QVERIFY2(waitUntil([this] {
-                     return accentUnderlineRows(_desktop.screenshot(_desktop.window())) == 2;
+                     return accentFrameRows(_desktop.screenshot(_desktop.window())) == 2;
                  }),
-                 "The focused field's underline should turn 2 px of the accent colour.");
+                 "The focused field's frame should turn the accent colour.");
 
         bool cursorShown = false;
         bool cursorHidden = false;
@@ -116,13 +119,13 @@ private slots:
         QVERIFY2(waitUntil([&] {
                      const QImage shot = _desktop.screenshot(_desktop.window());
                      (showsTheCursor(shot) ? cursorShown : cursorHidden) = true;
-                     thinnest = std::min(thinnest, accentUnderlineRows(shot));
+                     thinnest = std::min(thinnest, accentFrameRows(shot));
                      return cursorShown && cursorHidden;
                  }),
                  "The focused field's cursor should blink.");
         QVERIFY2(thinnest == 2,
-                 qPrintable(QStringLiteral("The underline should stay 2 px while the cursor "
-                                           "blinks, but it was %1 px.")
+                 qPrintable(QStringLiteral("The frame should stay whole while the cursor "
+                                           "blinks, but %1 of its 2 edges showed.")
                                 .arg(thinnest)));
     }
 
