@@ -19,6 +19,7 @@ int hexValue(char c)
     return -1;
 }
 
+// The bytes the percent-encoding stands for; none where a % starts no escape.
 std::optional<QByteArray> percentDecoded(QByteArrayView encoded)
 {
     QByteArray bytes;
@@ -89,6 +90,9 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
         return refused("it holds a % that starts no escape");
     if (bytes->contains('\0'))
         return refused("its name holds a NUL byte");
+    // A name cannot hold the separator: an encoded one would name a file in a subfolder.
+    if (bytes->count('/') != rest.count('/'))
+        return refused("a name in it holds an encoded /");
     if (hasDotSegment(*bytes))
         return refused("its path holds . or .. segments");
 
@@ -99,7 +103,7 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
         return refused("its name is not valid UTF-8");
 #ifdef Q_OS_WIN
     if (path.contains(u'\\'))
-        return refused("its path holds a backslash, which Windows reads as a separator");
+        return refused("a name in it holds a \\, which Windows reads as a separator");
     if (!host.isEmpty() && host != "localhost")
         path.prepend(QLatin1String("//") + QString::fromUtf8(host)); // a share of that host
     else if (path.size() >= 3 && path.at(2) == u':')
@@ -109,6 +113,11 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
         return refused("it names a file on another host");
 #endif
     const QFileInfo file(path);
+    if (hasExtension(path, extensions) && !file.exists()) {
+        UriFile missing = refused("it is not an existing file of the accepted types");
+        missing.missing = true;
+        return missing;
+    }
     if (!hasExtension(path, extensions) || !file.isFile())
         return refused("it is not an existing file of the accepted types");
     return { QDir::toNativeSeparators(path), QString() };

@@ -1,11 +1,9 @@
 #include "platformstart.h"
 
-#include <QGuiApplication>
-#include <QIcon>
+#include <QApplication>
 #include <QList>
 #include <QMutex>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
+#include <QStyle>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -47,6 +45,7 @@ void platformStartHandler(QtMsgType type, const QMessageLogContext &context, con
 
 void prepareDesktopPlatform()
 {
+    qunsetenv("QT_STYLE_OVERRIDE");
 #ifdef BRENVO_FREEDESKTOP
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -78,33 +77,11 @@ void endPlatformStartGuard()
     heldMessages.clear();
 }
 
-namespace {
-
-void setProgramIcon()
+void setDesktopStyle()
 {
-    // The sizes taskbars and window switchers show; X11 carries every size an icon has.
-    constexpr int sizes[] = { 16, 32, 48, 64, 128 };
-    QIcon ownIcon;
-    for (const int size : sizes)
-        ownIcon.addFile(QStringLiteral(":/brenvo/icons/brenvo-pakbon-%1.png").arg(size),
-                        QSize(size, size));
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("nl.brenvo.Pakbon"), ownIcon);
-    QIcon icon;
-    for (const int size : sizes)
-        icon.addPixmap(themed.pixmap(size));
-    QGuiApplication::setWindowIcon(icon);
-}
-
-} // namespace
-
-void setProgramIconAfterFirstFrame(const QQmlApplicationEngine &engine)
-{
-    const QList<QObject *> roots = engine.rootObjects();
-    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
-    if (!window) {
-        setProgramIcon();
-        return;
-    }
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, setProgramIcon,
-                     Qt::SingleShotConnection);
+#ifdef BRENVO_FREEDESKTOP
+    // Fusion is what Qt picks without a platform theme: made once, not twice.
+    if (QApplication::style()->name() != QLatin1String("fusion"))
+        QApplication::setStyle(QStringLiteral("Fusion"));
+#endif
 }

@@ -1,26 +1,11 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <QtQml/qqmlregistration.h>
+#include <editmodel.h>
 
-// The text behind the selection field: what the user typed or the last selection wrote.
-class TextController : public QObject
+// The text behind the selection field: what the user typed or the last selection wrote, with the
+// cursor, selection and undo history the field shows. The field is a view of it, so a key edits
+// this one text in place and no second copy of a long selection is ever made.
+class TextController final : public EditModel
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The home screen's state owns its text controller.")
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-
-public:
-    using QObject::QObject;
-
-    QString text() const { return _text; }
-    void setText(const QString &text);
-
-signals:
-    void textChanged();
-
-private:
-    QString _text;
 };

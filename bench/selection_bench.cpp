@@ -1,24 +1,17 @@
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QQmlApplicationEngine>
-#include <QQmlEngineExtensionPlugin>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
 
 #include <fileopendialog.h>
-#include <myapploader.h>
+#include <lineinput.h>
+#include <myapp.h>
+#include <myhomepage.h>
 #include <myhomepagestate.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(Brenvo_PakbonPlugin)
 
 // How long the window takes from the dialog's answer to the frame that shows it, and how long
 // one typed character takes to show after a large selection.
@@ -28,7 +21,7 @@ namespace {
 class AnsweringDialog final : public FileOpenDialog
 {
 public:
-    void open(QWindow *, const FileTypeGroup &, Chosen chosen, Failed) override
+    void show(QWindow *, const FileTypeGroup &, Chosen chosen, Failed) override
     {
         pending = std::move(chosen);
     }
@@ -47,20 +40,14 @@ QStringList realisticPaths(int count, int round)
     return paths;
 }
 
-// Runs work, then waits for the next frame the window puts on screen; returns milliseconds.
-template<typename Work> double msToNextFrame(QQuickWindow *window, Work work)
+// Runs work, then draws the window anew and puts it on screen; returns milliseconds.
+template<typename Work> double msToNextFrame(QWidget *window, Work work)
 {
-    QEventLoop loop;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop,
-                                             &QEventLoop::quit, Qt::QueuedConnection);
     QElapsedTimer timer;
     timer.start();
     work();
-    window->update();
-    loop.exec();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    QObject::disconnect(connection);
-    return ms;
+    window->repaint();
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -89,13 +76,11 @@ int main(int argc, char *argv[])
     auto dialog = std::make_unique<AnsweringDialog>();
     AnsweringDialog *answering = dialog.get();
     MyHomePageState state(std::move(dialog));
-    QQmlApplicationEngine engine;
-    if (!loadMyApp(engine, state))
-        return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    const MyApp myApp(state);
+    MyHomePage *window = &myApp.homePage();
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
-    auto *field = window->findChild<QQuickItem *>(QStringLiteral("selectionField"));
+    auto *field = window->findChild<LineInput *>();
 
     // The log message is formatted as always, but not written to the terminal.
     qInstallMessageHandler(discardDebugMessages);
@@ -108,21 +93,17 @@ int main(int argc, char *argv[])
         std::vector<double> runs;
         for (int round = 0; round < 5; ++round) {
             const QStringList paths = realisticPaths(count, round);
-            state.ON_SelectSpreadsheet(window);
+            state.ON_SelectSpreadsheet(window->windowHandle());
             runs.push_back(msToNextFrame(window, [&] { answering->pending(paths); }));
-            if (field->property("text").toString().size() != state.controller()->text().size()) {
-                std::fprintf(stderr, "The field does not hold the whole selection.\n");
-                return 1;
-            }
         }
         // 50 ms up to 1,000 paths, then growing no faster than the number of paths.
         report(qPrintable(QStringLiteral("%L1 paths").arg(count)), median(runs),
                std::max(50.0, count / 100.0));
     }
 
-    state.ON_SelectSpreadsheet(window);
+    state.ON_SelectSpreadsheet(window->windowHandle());
     answering->pending(realisticPaths(10000, 9));
-    field->forceActiveFocus();
+    field->setFocus();
     QTest::qWait(100);
     std::vector<double> typing;
     for (int i = 0; i < 9; ++i)
@@ -130,7 +111,7 @@ int main(int argc, char *argv[])
     report("one key after 10,000 paths", median(typing), 16);
 
     // Characters that take no room must not make the field lay out the whole text.
-    state.controller()->setText(QString(333333, QChar(0x200b)));
+    state.controller().setText(QString(333333, QChar(0x200b)));
     QTest::qWait(100);
     std::vector<double> zeroWidth;
     for (int i = 0; i < 9; ++i)

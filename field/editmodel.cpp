@@ -1,5 +1,7 @@
 #include "editmodel.h"
 
+#include "hiddencharacters.h"
+
 #include <QTextLayout>
 
 char32_t EditModel::codePointAt(const QString &text, int i)
@@ -13,13 +15,15 @@ char32_t EditModel::codePointAt(const QString &text, int i)
 namespace {
 
 // Index of the first character with a strong direction in [from, to), or -1. Bidi formatting
-// characters count for nothing here, as they do nothing where the field draws them.
+// characters count for nothing here, as they do nothing where the field draws them: also the
+// marks among them that are strong themselves.
 int firstStrongIn(const QString &text, int from, int to)
 {
     for (int i = from; i < to; ++i) {
         const char32_t c = EditModel::codePointAt(text, i);
         const QChar::Direction direction = QChar::direction(c);
-        if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
+        if ((direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
+            && !HiddenCharacters::isBidiControl(c))
             return i;
         if (QChar::requiresSurrogates(c))
             ++i;

@@ -1,23 +1,28 @@
 #include "lineinput.h"
 
-#include "quickitemaccessible.h"
+#include "accessiblefactory.h"
+#include "editmenu.h"
+#include "lineinputaccessible.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
-#include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QHash>
 #include <QInputMethod>
-#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionFrame>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
+
+// Room between the frame's contents and the text, as QLineEdit keeps it.
+constexpr int horizontalMargin = 2;
+constexpr int verticalMargin = 1;
 
 // Tells assistive technology about a change, while one listens.
 template<typename Event, typename... Arguments>
@@ -31,51 +36,55 @@ void announce(LineInput *input, Arguments &&...arguments)
 
 } // namespace
 
-LineInput::LineInput(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+LineInput::LineInput(EditModel &model, QWidget *parent)
+    : QWidget(parent)
+    , _model(model)
 {
-    setFlag(ItemAcceptsInputMethod);
-    setFlag(ItemAcceptsDrops);
-    setActiveFocusOnTab(true);
-    setAcceptedMouseButtons(Qt::LeftButton | Qt::MiddleButton | Qt::RightButton);
-    setImplicitHeight(QFontMetricsF(_view.font()).height());
+    installAccessibleFactory<LineInput, LineInputAccessible>();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_MacShowFocusRect);
+    setAcceptDrops(true);
+    setCursor(Qt::IBeamCursor);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+    _view.setFont(font());
     connect(&_model, &EditModel::replaced, this, &LineInput::textReplaced);
     connect(&_model, &EditModel::placed, this, &LineInput::placed);
-    connect(&_model, &EditModel::textChanged, this, &LineInput::textChanged);
-    connect(&_model, &EditModel::textEdited, this, &LineInput::textEdited);
-    connect(&_model, &EditModel::selectionChanged, this, &LineInput::selectionChanged);
     connect(&_model, &EditModel::cursorPositionChanged, this, &LineInput::caretMoved);
-    connect(&_model, &EditModel::historyChanged, this, &LineInput::historyChanged);
-    // The colour properties are plain members; a new colour still has to be drawn.
-    connect(this, &LineInput::colorsChanged, this, &QQuickItem::update);
     connect(&_blinkTimer, &QTimer::timeout, this, [this] {
         _cursorShown = !_cursorShown;
         update();
     });
     _tripleClickTimer.setSingleShot(true);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            &LineInput::canPasteChanged);
 }
 
 LineInput::~LineInput() = default;
 
-void LineInput::setText(const QString &text)
+void LineInput::setPlaceholderText(const QString &text)
 {
-    if (text == _model.text())
-        return;
-    _selectingWords = false;
-    _word = { 0, 0 };
-    if (_view.composing()) {
-        _view.endComposing();
-        QGuiApplication::inputMethod()->reset();
-    }
-    _model.setText(text);
+    _placeholderText = text;
+    update();
+}
+
+void LineInput::setRunSeparator(const QString &separator)
+{
+    _view.setRunSeparator(separator);
+    update();
 }
 
 // For a new text and an edit alike; in QLineEdit's order: the change, the selection it took
 // away, then (in caretMoved()) the caret.
 void LineInput::textReplaced(const EditModel::Change &change)
 {
+    if (change.newText) {
+        // A new text ends composing and a drag over words.
+        _selectingWords = false;
+        _word = { 0, 0 };
+        if (_view.composing()) {
+            _view.endComposing();
+            QGuiApplication::inputMethod()->reset();
+        }
+    }
     _view.textChanged(change.position);
     _view.scrollToCursor();
     restartBlinking();
@@ -100,66 +109,21 @@ void LineInput::placed(bool hadSelection)
     restartBlinking();
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     if (_model.hasSelection() || hadSelection)
-        announce<QAccessibleTextSelectionEvent>(this, selectionStart(), selectionEnd());
+        announce<QAccessibleTextSelectionEvent>(this, _model.selectionStart(),
+                                                _model.selectionEnd());
 }
 
 // As QLineEdit: one caret event for each move, after the change that made it.
 void LineInput::caretMoved()
 {
-    emit cursorPositionChanged();
-    // Qt Quick's Accessible attached object announces every cursorPositionChanged() itself.
-    if (!QuickItemAccessible::attachedTo(this))
-        announce<QAccessibleTextCursorEvent>(this, _model.cursor());
-}
-
-void LineInput::setFont(const QFont &font)
-{
-    if (font == _view.font())
-        return;
-    _view.setFont(font);
-    setImplicitHeight(QFontMetricsF(font).height());
-    update();
-    _view.scrollToCursor();
-    emit fontChanged();
-}
-
-void LineInput::setRunSeparator(const QString &separator)
-{
-    if (separator == _view.runSeparator())
-        return;
-    _view.setRunSeparator(separator);
-    update();
-    emit runSeparatorChanged();
-}
-
-void LineInput::setCursorPosition(int position)
-{
-    _model.moveCursor(position, false);
+    announce<QAccessibleTextCursorEvent>(this, _model.cursor());
 }
 
 bool LineInput::canPaste() const
 {
-    // Only whether there is text: reading a long one on every clipboard change would be slow.
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText();
-}
-
-QString LineInput::shortcutText(EditAction action)
-{
-    static const QHash<EditAction, QKeySequence::StandardKey> keys {
-        { EditAction::Undo, QKeySequence::Undo },
-        { EditAction::Redo, QKeySequence::Redo },
-        { EditAction::Cut, QKeySequence::Cut },
-        { EditAction::Copy, QKeySequence::Copy },
-        { EditAction::Paste, QKeySequence::Paste },
-        { EditAction::SelectAll, QKeySequence::SelectAll },
-    };
-    return QKeySequence(keys.value(action)).toString(QKeySequence::NativeText);
-}
-
-void LineInput::select(int start, int end)
-{
-    _model.select(start, end);
+    // Only whether there is text: a long one need not be read to tell.
+    const QMimeData *clipped = QGuiApplication::clipboard()->mimeData();
+    return clipped && clipped->hasText();
 }
 
 void LineInput::selectAll()
@@ -214,34 +178,140 @@ void LineInput::restartBlinking()
 {
     _cursorShown = true;
     const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
-    if (hasActiveFocus() && flashTime > 0)
+    if (hasFocus() && flashTime > 0)
         _blinkTimer.start(flashTime / 2);
     else
         _blinkTimer.stop();
     update();
 }
 
-void LineInput::paint(QPainter *painter)
+void LineInput::showEditMenu(QPoint globalPosition)
 {
+    if (!_editMenu)
+        _editMenu = new EditMenu(*this);
+    // The menu key may come both as a key and as a context menu event: one menu.
+    if (!_editMenu->isVisible())
+        _editMenu->popup(globalPosition);
+}
+
+// As QLineEdit draws its frame.
+void LineInput::initFrameOption(QStyleOptionFrame *option) const
+{
+    option->initFrom(this);
+    option->rect = contentsRect();
+    option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, option, this);
+    option->midLineWidth = 0;
+    option->state |= QStyle::State_Sunken;
+    option->features = QStyleOptionFrame::None;
+}
+
+QRect LineInput::textArea() const
+{
+    QStyleOptionFrame frame;
+    initFrameOption(&frame);
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &frame, this)
+        .marginsRemoved(QMargins(horizontalMargin, 0, horizontalMargin, 0));
+}
+
+QPointF LineInput::inText(QPointF point) const
+{
+    return point - textArea().topLeft();
+}
+
+void LineInput::fitViewToFrame()
+{
+    QStyleOptionFrame frame;
+    initFrameOption(&frame);
+    _view.setCursorWidth(style()->pixelMetric(QStyle::PM_TextCursorWidth, &frame, this));
+    _view.resize(textArea().size());
+    _view.scrollToCursor();
+    update();
+}
+
+// As QLineEdit's: room for a line of the font, and about 17 characters.
+QSize LineInput::sizeHint() const
+{
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    const int height = std::max(metrics.height(), 14) + 2 * verticalMargin;
+    const int width = metrics.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * horizontalMargin;
+    QStyleOptionFrame frame;
+    initFrameOption(&frame);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(width, height), this);
+}
+
+QSize LineInput::minimumSizeHint() const
+{
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    const int height = metrics.height() + 2 * verticalMargin;
+    const int width = metrics.maxWidth() + 2 * horizontalMargin;
+    QStyleOptionFrame frame;
+    initFrameOption(&frame);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(width, height), this);
+}
+
+void LineInput::resizeEvent(QResizeEvent *)
+{
+    fitViewToFrame();
+}
+
+void LineInput::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+        _view.setFont(font());
+        fitViewToFrame();
+        break;
+    case QEvent::StyleChange:
+        fitViewToFrame();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void LineInput::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionFrame frame;
+    initFrameOption(&frame);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+
+    const QRect area = textArea();
+    painter.setClipRect(area);
+    painter.translate(area.topLeft());
+    const QPalette &colours = palette();
+    if (_model.length() == 0 && !_view.composing() && !_placeholderText.isEmpty()) {
+        painter.setPen(colours.color(QPalette::PlaceholderText));
+        const QString elided
+            = fontMetrics().elidedText(_placeholderText, Qt::ElideRight, area.width());
+        painter.drawText(QRect(QPoint(0, 0), area.size()), Qt::AlignLeft | Qt::AlignVCenter,
+                         elided);
+    }
+
     const StretchLayout &stretch = _view.stretch();
     QList<QTextLayout::FormatRange> selections;
     if (_model.hasSelection()) {
-        const int from = stretch.toLayout(selectionStart());
+        const int from = stretch.toLayout(_model.selectionStart());
         QTextLayout::FormatRange range;
         range.start = from;
-        range.length = stretch.toLayout(selectionEnd()) - from;
-        range.format.setBackground(_selectionColor);
-        range.format.setForeground(_selectedTextColor);
+        range.length = stretch.toLayout(_model.selectionEnd()) - from;
+        range.format.setBackground(colours.brush(QPalette::Highlight));
+        range.format.setForeground(colours.brush(QPalette::HighlightedText));
         selections.append(range);
     }
-    painter->setPen(_color);
-    stretch.layout().draw(painter, _view.origin(), selections);
-    if (hasActiveFocus() && _cursorShown)
-        painter->fillRect(_view.cursorRectangle(), _cursorColor);
+    painter.setPen(colours.color(QPalette::Text));
+    stretch.layout().draw(&painter, _view.origin(), selections);
+    const QColor cursorColour = colours.color(QPalette::Text);
+    if (hasFocus() && _cursorShown)
+        painter.fillRect(_view.cursorRectangle(), cursorColour);
     // The drop caret, as QLineEdit shows it where dragged text would go.
     const QRectF dropCaret = _dropPosition >= 0 ? _view.caretAt(_dropPosition) : QRectF();
     if (!dropCaret.isNull())
-        painter->fillRect(dropCaret, _cursorColor);
+        painter.fillRect(dropCaret, cursorColour);
 }
 
 QVariant LineInput::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -255,7 +325,7 @@ QVariant LineInput::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return _view.font();
     case Qt::ImCursorRectangle:
-        return _view.cursorRectangle();
+        return _view.cursorRectangle().translated(textArea().topLeft());
     case Qt::ImSurroundingText:
         return _model.text().mid(surrounding.start, surrounding.end - surrounding.start);
     case Qt::ImCursorPosition:
@@ -266,6 +336,6 @@ QVariant LineInput::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection:
         return _model.selectedText();
     default:
-        return QQuickPaintedItem::inputMethodQuery(query);
+        return QWidget::inputMethodQuery(query);
     }
 }

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "editmodel.h"
-#include "quickitemaccessible.h"
+
+#include <QAccessibleWidget>
 
 #include <optional>
 
 class LineInput;
 
-// What assistive technology reads and sets of a LineInput: its text, caret and selection,
-// and edits through the same path as the user's: the field's EditModel, and its LineView for
-// where characters stand. Qt Quick's own interface for items knows only its TextInput and
-// TextEdit. It puts itself in place for every LineInput when the program starts.
-class LineInputAccessible : public QuickItemAccessible,
+// What assistive technology reads and sets of a LineInput: its text, caret and selection, and
+// edits through the same path as the user's: the field's EditModel, and its LineView for where
+// characters stand, also those scrolled out of view. Qt's own interfaces know only QLineEdit.
+class LineInputAccessible : public QAccessibleWidget,
                             public QAccessibleTextInterface,
                             public QAccessibleEditableTextInterface
 {
@@ -19,7 +19,6 @@ public:
     explicit LineInputAccessible(LineInput *input);
 
     QString text(QAccessible::Text t) const override;
-    QAccessible::Role role() const override { return QAccessible::EditableText; }
     QAccessible::State state() const override;
     void *interface_cast(QAccessible::InterfaceType type) override;
 
@@ -52,11 +51,8 @@ public:
 private:
     LineInput *input() const;
     EditModel &model() const;
-    QString itemNear(int offset, int direction, QAccessible::TextBoundaryType boundaryType,
-                     int *startOffset, int *endOffset) const;
-    template<typename Find>
     QString nearOffset(int offset, int direction, QAccessible::TextBoundaryType boundaryType,
-                       int *startOffset, int *endOffset, Find find) const;
+                       int *startOffset, int *endOffset) const;
 
     // While set, text() and characterCount() show Qt's boundary search only this stretch.
     mutable std::optional<EditModel::Stretch> _searched;

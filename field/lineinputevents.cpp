@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -15,7 +16,8 @@
 void LineInput::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Menu) {
-        emit contextMenuRequested(QPointF(_view.cursorRectangle().x(), height() / 2));
+        const QRect cursor = inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        showEditMenu(mapToGlobal(QPoint(cursor.x(), height() / 2)));
     } else if (!LineInputKeys::press(*this, event)) {
         event->ignore();
         return;
@@ -48,14 +50,13 @@ void LineInput::inputMethodEvent(QInputMethodEvent *event)
 
 void LineInput::mousePressEvent(QMouseEvent *event)
 {
-    forceActiveFocus(Qt::MouseFocusReason);
     // A click ends composing, as in Qt's own fields.
     if (_view.composing())
         QGuiApplication::inputMethod()->commit();
-    const int position = _view.positionAt(event->position());
+    const int position = positionAt(event->position());
     switch (event->button()) {
     case Qt::RightButton:
-        emit contextMenuRequested(event->position());
+        // The context menu event that follows opens the menu.
         break;
     case Qt::MiddleButton:
         if (QGuiApplication::clipboard()->supportsSelection())
@@ -81,7 +82,7 @@ void LineInput::mouseMoveEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    const int position = _view.positionAt(event->position());
+    const int position = positionAt(event->position());
     if (!_selectingWords) {
         _model.moveCursor(position, true);
     } else if (position < _word.start) {
@@ -110,7 +111,7 @@ void LineInput::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    _word = _model.wordAt(_view.positionAt(event->position()));
+    _word = _model.wordAt(positionAt(event->position()));
     _model.select(_word.start, _word.end);
     offerSelection();
     _selectingWords = true;
@@ -119,12 +120,17 @@ void LineInput::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
+void LineInput::contextMenuEvent(QContextMenuEvent *event)
+{
+    showEditMenu(event->globalPos());
+}
+
 // As QLineEdit, dragged text is taken; files are left to the window, which decides on them
 // whole.
 void LineInput::dragEnterEvent(QDragEnterEvent *event)
 {
-    const QMimeData *data = event->mimeData();
-    if (!data->hasText() || data->hasUrls()) {
+    const QMimeData *dragged = event->mimeData();
+    if (!dragged->hasText() || dragged->hasUrls()) {
         event->ignore();
         return;
     }
@@ -134,7 +140,7 @@ void LineInput::dragEnterEvent(QDragEnterEvent *event)
 
 void LineInput::dragMoveEvent(QDragMoveEvent *event)
 {
-    _dropPosition = _view.positionAt(event->position());
+    _dropPosition = positionAt(event->position());
     update();
     event->acceptProposedAction();
 }
@@ -147,14 +153,13 @@ void LineInput::dragLeaveEvent(QDragLeaveEvent *)
 
 void LineInput::dropEvent(QDropEvent *event)
 {
-    const int position = _view.positionAt(event->position());
+    const int position = positionAt(event->position());
     _dropPosition = -1;
-    forceActiveFocus(Qt::MouseFocusReason);
+    setFocus(Qt::MouseFocusReason);
     _model.replace(position, position, event->mimeData()->text());
     event->acceptProposedAction();
 }
 
-// Qt Quick announces focus only for items with a QML Accessible attached; the field always does.
 void LineInput::focusInEvent(QFocusEvent *event)
 {
     // As QLineEdit: reached by the keyboard, the whole text is selected.
@@ -164,10 +169,12 @@ void LineInput::focusInEvent(QFocusEvent *event)
         && !_model.hasSelection())
         selectAll();
     restartBlinking();
-    // A window that becomes active (its dialog has just closed) tells so only after this, and a
-    // focus told before it goes unheard; the reason does not always say so, hence always later.
+    QWidget::focusInEvent(event);
+    // A window that becomes active (its dialog has just closed) tells so only after Qt has told
+    // the focus, which then goes unheard: the focus is told again once the window has spoken.
+    // The reason does not always say so, hence always.
     QTimer::singleShot(0, this, [this] {
-        if (!hasActiveFocus() || !QAccessible::isActive())
+        if (!hasFocus() || !QAccessible::isActive())
             return;
         QAccessibleEvent focus(this, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
@@ -176,20 +183,11 @@ void LineInput::focusInEvent(QFocusEvent *event)
 
 void LineInput::focusOutEvent(QFocusEvent *event)
 {
-    QQuickPaintedItem::focusOutEvent(event);
+    QWidget::focusOutEvent(event);
     // As QLineEdit: the selection goes with the focus, unless to a menu or another window.
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
         && _model.hasSelection())
         _model.select(_model.cursor(), _model.cursor());
     restartBlinking();
-}
-
-void LineInput::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
-{
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (_view.resize(newGeometry.size())) {
-        update();
-        _view.scrollToCursor();
-    }
 }

@@ -29,6 +29,11 @@ void LineView::setFont(const QFont &font)
     invalidate();
 }
 
+void LineView::setCursorWidth(qreal width)
+{
+    _cursorWidth = width;
+}
+
 void LineView::setRunSeparator(const QString &separator)
 {
     _runSeparator = separator;
@@ -118,7 +123,7 @@ const StretchLayout &LineView::stretch() const
 
 QRectF LineView::cursorRectangle() const
 {
-    return QRectF(cursorX(), lineTop(), cursorWidth, stretch().line().height());
+    return QRectF(cursorX(), lineTop(), _cursorWidth, stretch().line().height());
 }
 
 QRectF LineView::caretAt(int position) const
@@ -126,7 +131,7 @@ QRectF LineView::caretAt(int position) const
     const StretchLayout &shown = stretch();
     if (position < shown.start() || position > shown.end())
         return QRectF();
-    return QRectF(stretchX() + shown.xOf(position), lineTop(), cursorWidth, shown.line().height());
+    return QRectF(stretchX() + shown.xOf(position), lineTop(), _cursorWidth, shown.line().height());
 }
 
 QRectF LineView::characterRectangle(int position) const

@@ -20,8 +20,6 @@ class QInputMethodEvent;
 class LineView
 {
 public:
-    static constexpr qreal cursorWidth = 2;
-
     explicit LineView(const EditModel &model);
     ~LineView();
     LineView(const LineView &) = delete;
@@ -29,6 +27,8 @@ public:
 
     const QFont &font() const { return _font; }
     void setFont(const QFont &font);
+    // The style's width of the text cursor, kept room for at the far edge.
+    void setCursorWidth(qreal width);
     const QString &runSeparator() const { return _runSeparator; }
     void setRunSeparator(const QString &separator);
     // The input method's text being composed, shown at the cursor.
@@ -54,7 +54,7 @@ public:
 private:
     std::unique_ptr<StretchLayout> layoutOf(int start, int end) const;
     void invalidate() { _stretch.reset(); }
-    qreal room() const { return _size.width() - cursorWidth; }
+    qreal room() const { return _size.width() - _cursorWidth; }
     bool inView(qreal x) const { return x >= 0 && x <= room(); }
     qreal stretchX() const;
     qreal lineTop() const;
@@ -64,6 +64,7 @@ private:
     const EditModel &_model;
     QFont _font;
     QString _runSeparator;
+    qreal _cursorWidth = 1;
     StretchLayout::Preedit _preedit;
     int _preeditCursor = 0;
     QSizeF _size { 0, 0 };

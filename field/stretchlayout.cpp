@@ -15,6 +15,27 @@ constexpr QChar popDirectionalIsolate(0x2069);
 // Keeps a mark in the place of a character outside the BMP two units long, as one cluster.
 constexpr QChar graphemeJoiner(0x034f);
 
+// The arrow drawn for a bidirectional control: the way it turns the text, or both ways for
+// those that end a turn or leave it to the text.
+QChar arrowOf(char32_t bidiControl)
+{
+    switch (QChar::direction(bidiControl)) {
+    case QChar::DirR: // right-to-left mark
+    case QChar::DirAL: // arabic letter mark
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirRLI:
+        return QChar(0x2190); // ←
+    case QChar::DirL: // left-to-right mark
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirLRI:
+        return QChar(0x2192); // →
+    default: // pop directional formatting, first strong isolate, pop directional isolate
+        return QChar(0x2194); // ↔
+    }
+}
+
 // The mark drawn for a character that would hide, steer the text or end the line.
 QChar markOf(char32_t c)
 {
@@ -24,25 +45,8 @@ QChar markOf(char32_t c)
         return QChar(0x2421); // ␡
     if (c >= 0x80 && c <= 0x9f)
         return QChar(0x25c6); // ◆: C1 controls have no pictures of their own
-    switch (c) {
-    case 0x061c: // arabic letter mark
-    case 0x200f: // right-to-left mark
-    case 0x202b: // right-to-left embedding
-    case 0x202e: // right-to-left override
-    case 0x2067: // right-to-left isolate
-        return QChar(0x2190); // ←
-    case 0x200e: // left-to-right mark
-    case 0x202a: // left-to-right embedding
-    case 0x202d: // left-to-right override
-    case 0x2066: // left-to-right isolate
-        return QChar(0x2192); // →
-    case 0x202c: // pop directional formatting
-    case 0x2068: // first strong isolate
-    case 0x2069: // pop directional isolate
-        return QChar(0x2194); // ↔
-    default:
-        break;
-    }
+    if (HiddenCharacters::isBidiControl(c))
+        return arrowOf(c);
     if (HiddenCharacters::isLineBreak(c))
         return QChar(0x2424); // ␤: a line or paragraph break would end the line
     return QChar(0x25c7); // ◇: soft hyphen, zero-width space, byte order mark, tags, ...

@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QList>
+#include <QObject>
 #include <QStringList>
 #include <QVariant>
 
@@ -19,6 +20,28 @@ struct Accessible
     QString service;
     QString path;
 };
+
+} // namespace
+
+// The element that last told the bus it took the focus.
+class FocusWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    Accessible focused;
+
+public slots:
+    void stateChanged(const QDBusMessage &message)
+    {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() >= 2 && arguments.at(0).toString() == QLatin1String("focused")
+            && arguments.at(1).toInt() == 1)
+            focused = { message.service(), message.path() };
+    }
+};
+
+namespace {
 
 QDBusMessage call(const QDBusConnection &bus, const Accessible &node, const QString &interface,
                   const QString &method, const QVariantList &arguments = {})
@@ -107,6 +130,28 @@ std::optional<Accessible> findAccessible(const QDBusConnection &bus, const Acces
     return std::nullopt;
 }
 
+void collect(const QDBusConnection &bus, const Accessible &node, const QString &wantedRole,
+             QList<Accessible> &found)
+{
+    const QString role = answer<QString>(
+        call(bus, node, QStringLiteral("Accessible"), QStringLiteral("GetRoleName")));
+    if (role == wantedRole)
+        found.append(node);
+    if (!mayHoldControls(role))
+        return;
+    for (const Accessible &child : childrenOf(bus, node))
+        collect(bus, child, wantedRole, found);
+}
+
+// AT-SPI's states, as bits of the two words GetState answers.
+enum State { Focusable = 11, Focused = 12, Sensitive = 24, Showing = 25 };
+
+bool hasState(const QList<uint> &states, State state)
+{
+    const auto word = qsizetype(state / 32);
+    return word < states.size() && (states.at(word) & (1u << (state % 32)));
+}
+
 const Accessible desktop { QStringLiteral("org.a11y.atspi.Registry"),
                            QStringLiteral("/org/a11y/atspi/accessible/root") };
 
@@ -115,7 +160,12 @@ const Accessible desktop { QStringLiteral("org.a11y.atspi.Registry"),
 AccessibilityBus::AccessibilityBus(const QString &sessionBusAddress)
     : _connection(
         QDBusConnection::connectToBus(accessibilityBusAddress(sessionBusAddress), connectionName))
-{ }
+    , _focusWatch(std::make_unique<FocusWatch>())
+{
+    _connection.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                        QStringLiteral("StateChanged"), _focusWatch.get(),
+                        SLOT(stateChanged(QDBusMessage)));
+}
 
 AccessibilityBus::~AccessibilityBus()
 {
@@ -159,3 +209,82 @@ QString AccessibilityBus::setText(const QString &name, const QString &text) cons
                                         QStringLiteral("SetTextContents"), { text }));
     return done ? QString() : QStringLiteral("The text field \"%1\" refused the text.").arg(name);
 }
+
+namespace {
+
+QList<AccessibilityBus::Element> describe(const QDBusConnection &bus,
+                                          const QList<Accessible> &nodes)
+{
+    QList<AccessibilityBus::Element> found;
+    for (const Accessible &node : nodes) {
+        AccessibilityBus::Element element;
+        element.name
+            = property(bus, node, QStringLiteral("Accessible"), QStringLiteral("Name")).toString();
+        const auto states = answer<QList<uint>>(
+            call(bus, node, QStringLiteral("Accessible"), QStringLiteral("GetState")));
+        element.focusable = hasState(states, Focusable);
+        element.sensitive = hasState(states, Sensitive);
+        element.showing = hasState(states, Showing);
+        element.focused = hasState(states, Focused);
+        const QDBusMessage extents
+            = call(bus, node, QStringLiteral("Component"), QStringLiteral("GetExtents"), { 0u });
+        if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
+            int x = 0;
+            int y = 0;
+            int width = 0;
+            int height = 0;
+            const auto box = extents.arguments().constFirst().value<QDBusArgument>();
+            box.beginStructure();
+            box >> x >> y >> width >> height;
+            box.endStructure();
+            element.extents = QRect(x, y, width, height);
+        }
+        element.text = answer<QString>(
+            call(bus, node, QStringLiteral("Text"), QStringLiteral("GetText"), { 0, -1 }));
+        found.append(element);
+    }
+    return found;
+}
+
+} // namespace
+
+QList<AccessibilityBus::Element> AccessibilityBus::elements(const QString &role) const
+{
+    QList<Accessible> nodes;
+    collect(_connection, desktop, role, nodes);
+    return describe(_connection, nodes);
+}
+
+QList<AccessibilityBus::Element> AccessibilityBus::rowsOfFocusedMenu() const
+{
+    const Accessible &row = _focusWatch->focused;
+    if (row.path.isEmpty())
+        return {};
+    const QVariant parentProperty
+        = property(_connection, row, QStringLiteral("Accessible"), QStringLiteral("Parent"));
+    if (!parentProperty.canConvert<QDBusArgument>())
+        return {};
+    Accessible menu;
+    QDBusObjectPath path;
+    const auto parent = parentProperty.value<QDBusArgument>();
+    parent.beginStructure();
+    parent >> menu.service >> path;
+    parent.endStructure();
+    menu.path = path.path();
+    return describe(_connection, childrenOf(_connection, menu));
+}
+
+QString AccessibilityBus::grabFocus(const QString &role, const QString &name) const
+{
+    if (!_connection.isConnected())
+        return QStringLiteral("The accessibility bus could not be joined.");
+    const std::optional<Accessible> element = findAccessible(_connection, desktop, role, name);
+    if (!element)
+        return QStringLiteral("No application on the bus has a %1 named \"%2\".").arg(role, name);
+    const bool taken = answer<bool>(
+        call(_connection, *element, QStringLiteral("Component"), QStringLiteral("GrabFocus")));
+    return taken ? QString()
+                 : QStringLiteral("The %1 \"%2\" said it did not take the focus.").arg(role, name);
+}
+
+#include "accessibilitybus.moc"

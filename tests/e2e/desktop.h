@@ -123,6 +123,8 @@ public:
     // Clicks into the field and types this in place of what it holds.
     void typeIntoField(const QString &text);
 
+    // The process of the program started last; 0 where none runs.
+    qint64 programId() const { return _program ? _program->processId() : 0; }
     // Everything the program wrote to standard error so far.
     QString errors();
     QStringList selectionsLogged();
@@ -150,7 +152,6 @@ protected:
     // Ends the program at once; nothing where none runs.
     void killProgram();
     QProcess *program() const { return _program.get(); }
-    qint64 programId() const { return _program ? _program->processId() : 0; }
 
 private:
     std::unique_ptr<QProcess> _program;

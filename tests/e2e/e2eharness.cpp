@@ -9,8 +9,15 @@ namespace {
 
 const QColor blue500(0x21, 0x96, 0xf3);
 
-// The blue of a label's text, the field's underline, its selection and its cursor: not the
-// button's faint hover tint.
+// The blue of a label's text: the button's label, Blue 800 and its antialiased edge, and the
+// field's focus frame, not the button's faint hover tint.
+bool isLabelBlue(const QColor &c)
+{
+    return c.blue() - c.red() > 100 && c.blue() > 150;
+}
+
+// The accent colour itself, of the field's selection and of its focus frame's edges, without
+// the antialiased shades around them.
 bool isAccent(const QColor &c)
 {
     return c.blue() - c.red() > 100 && c.blue() > 200;
@@ -136,7 +143,7 @@ int Picture::firstBlueColumnInBody(int from) const
 {
     for (int col = qMax(from, content.left()); col <= content.right(); ++col) {
         for (int y = content.top(); y <= content.bottom(); ++y) {
-            if (isAccent(image.pixelColor(col, y)))
+            if (isLabelBlue(image.pixelColor(col, y)))
                 return col;
         }
     }
@@ -164,7 +171,7 @@ QPoint Picture::buttonCentre() const
     int bottom = -1;
     for (int y = content.top(); y <= content.bottom(); ++y) {
         for (int x = column; x <= content.right(); ++x) {
-            if (isAccent(image.pixelColor(x, y))) {
+            if (isLabelBlue(image.pixelColor(x, y))) {
                 top = top < 0 ? y : top;
                 bottom = y;
                 break;
@@ -178,20 +185,22 @@ bool Picture::fieldHasTheKeyboard() const
 {
     if (!isDrawn())
         return false;
-    // The underline is the lowest thing drawn below the field's text: a grey hairline, and two
-    // rows of the accent colour while the field has the keyboard. A selection, drawn in the
-    // same colour, stands above it.
+    // The bottom edge of the style's frame is the lowest thing drawn below the field's text:
+    // grey, and blue while the field has the keyboard. A selection stands above it.
     const QPoint centre = fieldCentre();
     int bottom = content.bottom();
     while (bottom > centre.y() && isBackground(image.pixelColor(centre.x(), bottom)))
         --bottom;
-    for (const int y : { bottom - 1, bottom }) {
-        for (int x = centre.x(); x < centre.x() + 10; ++x) {
-            if (image.pixelColor(x, y) != blue500)
-                return false;
-        }
+    for (int x = centre.x(); x < centre.x() + 10; ++x) {
+        if (!isLabelBlue(image.pixelColor(x, bottom)))
+            return false;
     }
     return true;
+}
+
+QPoint Picture::belowTheField() const
+{
+    return QPoint(image.width() / 2, image.height() - 40);
 }
 
 bool Picture::showsASelection(const QImage &later) const
@@ -204,7 +213,7 @@ bool Picture::showsASelection(const QImage &later) const
     return false;
 }
 
-int Picture::accentUnderlineRows(const QImage &later) const
+int Picture::accentFrameRows(const QImage &later) const
 {
     const int x = content.left() + 190;
     int rows = 0;
@@ -216,8 +225,9 @@ int Picture::accentUnderlineRows(const QImage &later) const
 bool Picture::showsTheCursor(const QImage &later) const
 {
     const int y = content.center().y();
-    for (int x = content.left(); x < content.left() + 4; ++x) {
-        if (isAccent(later.pixelColor(x, y)))
+    for (int x = content.left(); x < content.left() + 8; ++x) {
+        const QColor c = later.pixelColor(x, y);
+        if (c.red() < 80 && c.green() < 80 && c.blue() < 80)
             return true;
     }
     return false;

@@ -64,8 +64,8 @@ QProcessEnvironment environmentWithoutSession();
 QStringList selectionLines(const QString &errors);
 
 // Where the window's drawing stands, read from a picture of its content. Every reading of the
-// window's look is here, in one place: the app bar, the field and the button, the field's focus,
-// its selection and cursor.
+// window's look is here, in one place: the app bar, the field and the button, the field's focus
+// frame, its selection and cursor.
 struct Picture
 {
     QImage image;
@@ -85,17 +85,21 @@ struct Picture
     QPoint fieldCentre() const;
     // A point in the field's text line, this many pixels from its left edge.
     QPoint inFieldText(int x) const;
-    // Right of the field, whose underline turns blue while it has the focus; none if not drawn.
+    // Right of the field, whose frame turns blue while it has the focus; none if not drawn.
     QPoint buttonCentre() const;
-    // Whether the field's underline is lit, as it is while the field has the keyboard.
+    // Whether the field's frame shows the focus, as it does while the field has the keyboard.
     bool fieldHasTheKeyboard() const;
+    // Where files are dropped: low in the window's body, clear of the field and button.
+    QPoint belowTheField() const;
 
     // Readings of a later picture of the same window, against this one's layout. Whether the
     // field's text line shows the accent colour of a selection:
     bool showsASelection(const QImage &later) const;
-    // How many rows of the field's underline show the accent colour, right of any text:
-    int accentUnderlineRows(const QImage &later) const;
-    // Whether the empty field shows its cursor at the start of its text line:
+    // How many rows of the field's frame show the accent colour, right of any text (its top and
+    // bottom edge while the field has the focus):
+    int accentFrameRows(const QImage &later) const;
+    // Whether the empty field shows its cursor, drawn in the text's colour, at the start of its
+    // text line, inside the frame:
     bool showsTheCursor(const QImage &later) const;
 };
 

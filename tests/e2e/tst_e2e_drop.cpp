@@ -17,19 +17,12 @@ public:
 private:
     X11Desktop _desktop;
 
-    // Where the files are dropped: low in the window's body, clear of the field and button.
-    QPoint belowTheField()
-    {
-        const Picture picture = _desktop.drawnPicture();
-        return QPoint(picture.image.width() / 2, picture.image.height() - 40);
-    }
-
 private slots:
     void takesDroppedSpreadsheetsAndRefusesOtherFiles()
     {
         QTemporaryDir folder = _desktop.spreadsheetFolder({ "a.xlsx", "B.CSV", "notes.txt" });
         QVERIFY(_desktop.launch(DialogKind::Qt));
-        const QPoint target = belowTheField();
+        const QPoint target = _desktop.drawnPicture().belowTheField();
 
         QCOMPARE(
             _desktop.dragFiles({ folder.filePath("a.xlsx"), folder.filePath("notes.txt") }, target),

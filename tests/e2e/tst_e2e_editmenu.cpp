@@ -40,6 +40,9 @@ public:
     { }
 
 private:
+    // Less than the edit menu's seven rows and two separators are high.
+    static constexpr int menuHeight = 120;
+
     X11Desktop _desktop;
     Picture _picture;
     QImage _withoutMenu;
@@ -58,7 +61,7 @@ private:
         QImage shown = _withoutMenu;
         waitUntil([&] {
             shown = _desktop.windowPicture();
-            return changedBlock(_withoutMenu, shown).height() > 200;
+            return changedBlock(_withoutMenu, shown).height() > menuHeight;
         });
         waitUntil([&] {
             const QImage next = _desktop.windowPicture();
@@ -72,11 +75,12 @@ private:
     // Picks the menu's first or last item and waits until the menu has gone.
     bool pick(const QRect &sheet, bool first)
     {
-        // The sheet has 8 pixels of padding above and below items 48 high.
-        const int y = first ? sheet.top() + 8 + 24 : sheet.bottom() - 8 - 24;
+        // Rows of QMenu's, over 20 pixels high, inside a frame of a pixel or two.
+        const int y = first ? sheet.top() + 11 : sheet.bottom() - 11;
         _desktop.clickAt(QPoint(sheet.left() + 40, y));
-        return waitUntil(
-            [&] { return changedBlock(_withoutMenu, _desktop.windowPicture()).height() < 200; });
+        return waitUntil([&] {
+            return changedBlock(_withoutMenu, _desktop.windowPicture()).height() < menuHeight;
+        });
     }
 
 private slots:
@@ -121,14 +125,15 @@ private slots:
         QFETCH(QString, clipboard);
         _desktop.keys(before);
         const QRect sheet = openMenu(true);
-        QVERIFY2(sheet.height() > 150, "The menu key should open the edit menu.");
-        // Seven rows of Material's 48 pixels would make a sheet of over 336.
+        QVERIFY2(sheet.height() > menuHeight, "The menu key should open the edit menu.");
+        // Seven rows of a touch menu's 48 pixels would make a sheet of over 336.
         QVERIFY2(sheet.top() > _picture.content.top() && sheet.height() < 7 * 40,
                  "The menu should open with compact rows at the cursor, not moved up over the "
                  "field.");
         _desktop.keys(inMenu);
         QVERIFY2(waitUntil([&] {
-                     return changedBlock(_withoutMenu, _desktop.windowPicture()).height() < 150;
+                     return changedBlock(_withoutMenu, _desktop.windowPicture()).height()
+                         < menuHeight;
                  }),
                  "The chosen row should close the menu.");
         if (!clipboard.isEmpty())
@@ -143,7 +148,7 @@ private slots:
         _desktop.keys({ "Home" });
         _desktop.type(QStringLiteral("nul "));
         QRect sheet = openMenu();
-        QVERIFY2(sheet.height() > 200, "A right-click should open the edit menu.");
+        QVERIFY2(sheet.height() > menuHeight, "A right-click should open the edit menu.");
         saveForTheRecord(_desktop.windowPicture(), "edit-menu");
         QVERIFY2(pick(sheet, true), "A picked item should close the menu.");
         QVERIFY2(_desktop.fieldText() == QLatin1String("een twee drie"),

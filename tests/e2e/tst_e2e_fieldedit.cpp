@@ -41,33 +41,31 @@ private slots:
         QCOMPARE(_desktop.fieldText(), QStringLiteral("Z"));
     }
 
-    void focusedUnderlineStaysWholeWithThePointerAway_data()
+    void focusFrameStaysWholeWithThePointerAway_data()
     {
         QTest::addColumn<bool>("byClick");
         QTest::newRow("after a click") << true;
         QTest::newRow("after Tab") << false;
     }
 
-    // As Material's TextField: 2 px of the accent colour for as long as the field has the focus,
-    // through the cursor's blinking, which redraws the text line above the underline.
-    void focusedUnderlineStaysWholeWithThePointerAway()
+    // As QLineEdit's: the frame in the accent colour for as long as the field has the focus,
+    // through the cursor's blinking, which redraws the text line inside it.
+    void focusFrameStaysWholeWithThePointerAway()
     {
         QFETCH(bool, byClick);
         _desktop.keys({ "Tab" });
-        QVERIFY2(waitUntil([this] {
-                     return _picture.accentUnderlineRows(_desktop.windowPicture()) == 0;
-                 }),
-                 "The underline should lose the accent colour when the button takes the focus.");
+        QVERIFY2(
+            waitUntil([this] { return _picture.accentFrameRows(_desktop.windowPicture()) == 0; }),
+            "The frame should lose the accent colour when the button takes the focus.");
         if (byClick) {
             _desktop.clickAt(_picture.fieldCentre());
         } else {
             _desktop.keys({ "shift+Tab" });
         }
         _desktop.tool("xdotool", { "mousemove", "0", "0" });
-        QVERIFY2(waitUntil([this] {
-                     return _picture.accentUnderlineRows(_desktop.windowPicture()) == 2;
-                 }),
-                 "The focused field's underline should turn 2 px of the accent colour.");
+        QVERIFY2(
+            waitUntil([this] { return _picture.accentFrameRows(_desktop.windowPicture()) == 2; }),
+            "The focused field's frame should turn the accent colour.");
 
         bool cursorShown = false;
         bool cursorHidden = false;
@@ -75,13 +73,13 @@ private slots:
         QVERIFY2(waitUntil([&] {
                      const QImage shot = _desktop.windowPicture();
                      (_picture.showsTheCursor(shot) ? cursorShown : cursorHidden) = true;
-                     thinnest = std::min(thinnest, _picture.accentUnderlineRows(shot));
+                     thinnest = std::min(thinnest, _picture.accentFrameRows(shot));
                      return cursorShown && cursorHidden;
                  }),
                  "The focused field's cursor should blink.");
         QVERIFY2(thinnest == 2,
-                 qPrintable(QStringLiteral("The underline should stay 2 px while the cursor "
-                                           "blinks, but it was %1 px.")
+                 qPrintable(QStringLiteral("The frame should stay whole while the cursor "
+                                           "blinks, but %1 of its 2 edges showed.")
                                 .arg(thinnest)));
     }
 

@@ -91,6 +91,79 @@ private:
 
     void step() { _heardBefore = spoken().size(); }
 
+    // Whether the button was heard by its name and role, and then its shortcut: on a line of its
+    // own or, as the button's description, on the same line.
+    bool heardButtonWithShortcut() const
+    {
+        // Orca 43 says the key binding without a full stop.
+        const QStringList shortcut { QStringLiteral("Ctrl+O"), QStringLiteral("Ctrl+O.") };
+        for (const QString &button : _button) {
+            QString sameLine = button;
+            if (sameLine.endsWith(QLatin1Char('.')))
+                sameLine.chop(1);
+            for (const QString &key : shortcut) {
+                if (heardInTurn({ button, key }) || heardLine(sameLine + QLatin1Char(' ') + key))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Starts the program anew with these variables; says why not where its window does not show
+    // or Orca does not say its field.
+    QString launch(const QStringList &variables = {})
+    {
+        _desktop.quit();
+        step();
+        if (!_desktop.launch(DialogKind::Qt, {},
+                             QStringList { "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1" } + variables))
+            return QStringLiteral("The program should show its window.");
+        if (!waitUntil([this] { return heardAnyOf(_field); }))
+            return "Orca should say the focused field, but said: "
+                + heard().join(QLatin1String(" | "));
+        return QString();
+    }
+
+    // Opens the field's edit menu and makes its last row current, as a screen reader's user
+    // does; says whether Orca said that row, Select All. The menu's rows, as the screen reader
+    // finds them from the row it was told has the focus, go to `rows`.
+    bool openMenuAtItsLastRow(QList<AccessibilityBus::Element> *rows)
+    {
+        const AccessibilityBus bus(_desktop.environment().value("DBUS_SESSION_BUS_ADDRESS"));
+        step();
+        keys({ QStringLiteral("Menu") });
+        // Nothing is current in a fresh menu, so Up goes round to the last row; until the menu
+        // shows, Up does nothing in the field.
+        const bool opened = waitUntil([&] {
+            const QList<AccessibilityBus::Element> shown = bus.rowsOfFocusedMenu();
+            const bool atLastRow = std::any_of(shown.begin(), shown.end(), [](const auto &row) {
+                return row.focused && row.name.startsWith(QLatin1String("Select All"));
+            });
+            if (!atLastRow)
+                keys({ QStringLiteral("Up") });
+            return atLastRow;
+        });
+        if (!opened) {
+            saveForTheRecord(_desktop.screenPicture(), QStringLiteral("orca-menu-not-opened"));
+            return false;
+        }
+        *rows = bus.rowsOfFocusedMenu();
+        return waitUntil([this] {
+            const QStringList said = heard();
+            return std::any_of(said.begin(), said.end(), [](const QString &line) {
+                return line.startsWith(QLatin1String("Select All"))
+                    && line.contains(QLatin1String("Ctrl+A"));
+            });
+        });
+    }
+
+    bool closeMenu()
+    {
+        step();
+        keys({ QStringLiteral("Escape") });
+        return waitUntil([this] { return heardAnyOf(_field); });
+    }
+
     bool echoControl()
     {
         keys({ QStringLiteral("Control_L") });
@@ -168,12 +241,8 @@ private slots:
     // As a new window with a QLineEdit: the field has the focus, and Orca says so.
     void aNewWindowIsHeardWithTheFieldFocused()
     {
-        step();
-        QVERIFY2(_desktop.launch(DialogKind::Qt, {}, { "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1" }),
-                 "The program should show its window.");
-        QVERIFY2(waitUntil([this] { return heardAnyOf(_field); }),
-                 qPrintable("Orca should say the focused field, but said: "
-                            + heard().join(QLatin1String(" | "))));
+        const QString failure = launch();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(indexOfAnyOf(heard(), _window), 0);
     }
 
@@ -244,15 +313,15 @@ private slots:
                             + said.join(QLatin1String(" | "))));
     }
 
-    // As a QPushButton with a shortcut: Tab names the button, and Where Am I adds its key, which
-    // Orca takes from the press action's key binding.
+    // As a QPushButton with a tooltip: Tab names the button and its shortcut, which is its
+    // description, and so does Where Am I, once.
     void theButtonIsHeardWithItsShortcut()
     {
         step();
         keys({ QStringLiteral("Tab") });
-        QVERIFY2(waitUntil([this] { return heardAnyOf(_button); }),
-                 qPrintable("Tab to the button should be heard by its name and role, but Orca "
-                            "said: "
+        QVERIFY2(waitUntil([this] { return heardButtonWithShortcut(); }),
+                 qPrintable("Tab to the button should be heard by its name, role and shortcut, "
+                            "but Orca said: "
                             + heard().join(QLatin1String(" | "))));
         // Orca 48 goes on to say the shortcut when the button takes the focus, and on a busy
         // machine that can come after the name has been seen: Where Am I waits until it has.
@@ -262,18 +331,7 @@ private slots:
                             + heard().join(QLatin1String(" | "))));
         step();
         keys({ QStringLiteral("KP_Enter") });
-        // Orca 43 says the key binding without a full stop.
-        const QStringList shortcut { QStringLiteral("Ctrl+O"), QStringLiteral("Ctrl+O.") };
-        const auto heardButtonThenShortcut = [&] {
-            for (const QString &button : _button) {
-                for (const QString &key : shortcut) {
-                    if (heardInTurn({ button, key }))
-                        return true;
-                }
-            }
-            return false;
-        };
-        QVERIFY2(waitUntil(heardButtonThenShortcut),
+        QVERIFY2(waitUntil([this] { return heardButtonWithShortcut(); }),
                  qPrintable("Where Am I should name the button and then its shortcut, but Orca "
                             "said: "
                             + heard().join(QLatin1String(" | "))));
@@ -283,6 +341,108 @@ private slots:
                      == 1,
                  qPrintable("Where Am I should say the shortcut once, but Orca said: "
                             + said.join(QLatin1String(" | "))));
+    }
+
+    // As Component.GrabFocus on a QLineEdit: the field takes the focus, and Orca follows it.
+    void theFieldTakesTheFocusAskedFor()
+    {
+        step();
+        const AccessibilityBus bus(_desktop.environment().value("DBUS_SESSION_BUS_ADDRESS"));
+        const QString refused = bus.grabFocus(QStringLiteral("text"), QStringLiteral("De files"));
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QVERIFY2(waitUntil([this] { return heardAnyOf(_field); }),
+                 qPrintable("Orca should follow the focus to the field, but said: "
+                            + heard().join(QLatin1String(" | "))));
+    }
+
+    // The app bar's title is text to read, no stop for the keyboard.
+    void theTitleIsTextThatTakesNoFocus()
+    {
+        const AccessibilityBus bus(_desktop.environment().value("DBUS_SESSION_BUS_ADDRESS"));
+        const QList<AccessibilityBus::Element> labels = bus.elements(QStringLiteral("label"));
+        const auto title = std::find_if(labels.begin(), labels.end(), [](const auto &label) {
+            return label.name == QLatin1String("Brenvo - pakbon");
+        });
+        QVERIFY2(title != labels.end(), "The title should be a label named by its text.");
+        QVERIFY2(!title->focusable, "The title should not take the focus.");
+        QCOMPARE(title->text, QStringLiteral("Brenvo - pakbon"));
+    }
+
+    // As QLineEdit's: each row read without its mnemonic's "&" and with its shortcut, and a row
+    // whose edit does not apply dimmed.
+    void theEditMenuIsReadAsQLineEdits()
+    {
+        QList<AccessibilityBus::Element> rows;
+        QVERIFY2(openMenuAtItsLastRow(&rows),
+                 qPrintable("The menu key and Up should be heard as Select All and its shortcut, "
+                            "but Orca said: "
+                            + heard().join(QLatin1String(" | "))));
+        QStringList names;
+        for (const AccessibilityBus::Element &row : std::as_const(rows)) {
+            if (!row.name.isEmpty())
+                names.append(row.name);
+        }
+        QCOMPARE(names,
+                 (QStringList { "Undo\tCtrl+Z", "Redo\tCtrl+Shift+Z", "Cut\tCtrl+X", "Copy\tCtrl+C",
+                                "Paste\tCtrl+V", "Delete", "Select All\tCtrl+A" }));
+        // The field holds a chosen file, with nothing selected and nothing to undo.
+        for (const AccessibilityBus::Element &row : std::as_const(rows)) {
+            const bool applies = row.name.startsWith(QLatin1String("Select All"))
+                || row.name.startsWith(QLatin1String("Paste"));
+            if (!row.name.isEmpty() && !applies)
+                QVERIFY2(!row.sensitive, qPrintable(row.name + " should be dimmed."));
+        }
+        QVERIFY2(rows.constLast().sensitive, "Select All should apply.");
+        QVERIFY2(!heard().join(QString()).contains(QLatin1Char('&')),
+                 "No row should be heard with its \"&\".");
+        QVERIFY2(closeMenu(), "Escape should close the menu, back to the field.");
+    }
+
+    void theEditMenuIsUsableWhole_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("at the window's least size") << QStringList() << QSize(360, 160);
+        QTest::newRow("at scale 2")
+            << QStringList { QStringLiteral("QT_SCALE_FACTOR=2") } << QSize();
+    }
+
+    // Where the window is small or drawn large, the menu still shows every row on the screen, and
+    // the keys reach its last one.
+    void theEditMenuIsUsableWhole()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(QSize, size);
+        if (!variables.isEmpty()) {
+            const QString failure = launch(variables);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            // Something for Select All to select.
+            type(QStringLiteral("ab"));
+            const QStringList echoed { QStringLiteral("b "), QStringLiteral("b") };
+            QVERIFY2(waitUntil([&] { return heardAnyOf(echoed); }),
+                     "Typed characters should be echoed.");
+        }
+        if (size.isValid())
+            _desktop.tool("xdotool",
+                          { "windowsize", "--sync", _desktop.windowId(),
+                            QString::number(size.width()), QString::number(size.height()) });
+        QList<AccessibilityBus::Element> rows;
+        QVERIFY2(openMenuAtItsLastRow(&rows),
+                 qPrintable("The menu key and Up should reach Select All, the last row, but Orca "
+                            "said: "
+                            + heard().join(QLatin1String(" | "))));
+        const QRect screen(QPoint(0, 0), _desktop.screenPicture().size());
+        for (const AccessibilityBus::Element &row : std::as_const(rows)) {
+            QVERIFY2(row.showing && screen.contains(row.extents),
+                     qPrintable(QStringLiteral("The row \"%1\" should show on the screen, not at "
+                                               "%2,%3 %4x%5.")
+                                    .arg(row.name)
+                                    .arg(row.extents.x())
+                                    .arg(row.extents.y())
+                                    .arg(row.extents.width())
+                                    .arg(row.extents.height())));
+        }
+        QVERIFY2(closeMenu(), "Escape should close the menu, back to the field.");
     }
 };
 

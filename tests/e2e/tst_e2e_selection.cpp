@@ -20,12 +20,13 @@ private:
 private slots:
     void looksRightWhateverTheEnvironmentAndArguments()
     {
-        QVERIFY2(_desktop.launch(DialogKind::Qt, { "-reverse", "-style", "Fusion", "datei.xlsx" },
-                                 { "QT_QUICK_CONTROLS_STYLE=Basic",
-                                   "QT_QUICK_CONTROLS_MATERIAL_THEME=Dark",
-                                   "QT_QUICK_CONTROLS_MATERIAL_PRIMARY=Red",
-                                   "QT_QUICK_CONTROLS_MATERIAL_VARIANT=Dense" }),
+        QVERIFY2(_desktop.launch(DialogKind::Qt, { "-reverse", "-style", "Windows", "datei.xlsx" },
+                                 { "QT_STYLE_OVERRIDE=Windows" }),
                  "The program should show its window.");
+        // Fusion's frame, blue around the field that has the keyboard; Qt's Windows style would
+        // draw a grey sunken one.
+        QVERIFY2(waitUntil([this] { return _desktop.drawnPicture().fieldHasTheKeyboard(); }),
+                 "The field should have Fusion's frame, whatever style is asked for.");
 
         for (const QSize size : { QSize(), QSize(480, 260) }) {
             if (size.isValid())
@@ -52,7 +53,7 @@ private slots:
                                .arg(offset.x())
                                .arg(offset.y())));
             // Right of the 200-wide field and the gap stands the button's label; with the
-            // layout mirrored a field's underline, blue while it has the focus, would stand there.
+            // layout mirrored the field's frame, blue while it has the focus, would stand there.
             QVERIFY2(picture.firstBlueColumnInBody(picture.content.left() + 201)
                          > picture.content.left() + 208,
                      "The button should stand right of the 200-wide field, also with -reverse.");

@@ -185,7 +185,23 @@ QString X11Desktop::startAccessibility()
 }
 
 bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
-                        const QStringList &extraEnvironment)
+                        const QStringList &environment)
+{
+    return launchCommand(kind, QStringList { QStringLiteral(BRENVO_PAKBON_BINARY) } + arguments,
+                         environment);
+}
+
+bool X11Desktop::launchRedirected(DialogKind kind, const QString &redirections)
+{
+    // The shell sets the streams up and becomes the program.
+    return launchCommand(kind,
+                         { "/bin/sh", "-c", QLatin1String("exec \"$0\" ") + redirections,
+                           QStringLiteral(BRENVO_PAKBON_BINARY) },
+                         {});
+}
+
+bool X11Desktop::launchCommand(DialogKind kind, const QStringList &command,
+                               const QStringList &extraEnvironment)
 {
     if (kind == DialogKind::Gnome || kind == DialogKind::Kde) {
         qWarning("X11 shows no GNOME or KDE dialog, only GTK's and Qt's");
@@ -204,13 +220,12 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
     }
 
     // The window as first found: asked again a moment later, the list can be empty.
-    if (!startProgram(QStringList { QStringLiteral(BRENVO_PAKBON_BINARY) } + arguments, environment)
-        || !waitUntil([this] {
-               _window = tool("xdotool",
-                              { "search", "--onlyvisible", "--pid", QString::number(programId()) })
-                             .section(QLatin1Char('\n'), 0, 0);
-               return !_window.isEmpty();
-           }))
+    if (!startProgram(command, environment) || !waitUntil([this] {
+            _window = tool("xdotool",
+                           { "search", "--onlyvisible", "--pid", QString::number(programId()) })
+                          .section(QLatin1Char('\n'), 0, 0);
+            return !_window.isEmpty();
+        }))
         return false;
     // Where the field and button stand, read before a hover tint or tooltip can change the
     // picture. A new window gives its field the keyboard.

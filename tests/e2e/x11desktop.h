@@ -37,6 +37,8 @@ public:
 
     bool launch(DialogKind kind, const QStringList &arguments = {},
                 const QStringList &environment = {}) override;
+    // The same, with the shell's redirections of the program's standard streams ("2>&-").
+    bool launchRedirected(DialogKind kind, const QString &redirections);
     void quit() override;
     Window window() override;
     QList<Window> dialogs() override;
@@ -81,6 +83,9 @@ protected:
     void movePointerAway() override;
 
 private:
+    // Starts the command, the program or a shell that becomes it, as launch() does.
+    bool launchCommand(DialogKind kind, const QStringList &command,
+                       const QStringList &extraEnvironment);
     // Activates the window and waits until it has the keyboard focus, so keys reach it.
     bool focus(const QString &window);
     // The program's other windows and any window with the dialog's title.

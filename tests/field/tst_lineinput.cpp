@@ -1,10 +1,9 @@
 #include "presskey.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMetaEnum>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -31,32 +30,48 @@ class TestLineInput : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QQuickWindow> _window;
+    std::unique_ptr<EditModel> _model;
+    std::unique_ptr<QWidget> _window;
     LineInput *_input = nullptr;
 
+    QWindow *window() const { return _window->windowHandle(); }
+
+    // In the field, which stands at the window's top left.
     QRectF cursorRectangle() const
     {
         return _input->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
     }
 
+    QPoint atCharacter(int position) const
+    {
+        return (_input->lineView().characterRectangle(position).center()
+                + _input->textArea().topLeft())
+            .toPoint();
+    }
+
 private slots:
     void init()
     {
-        _window = std::make_unique<QQuickWindow>();
+        _model = std::make_unique<EditModel>();
+        _window = std::make_unique<QWidget>();
         _window->resize(300, 60);
-        _input = new LineInput(_window->contentItem());
-        _input->setSize(QSizeF(200, 40));
+        _input = new LineInput(*_model, _window.get());
+        _input->setGeometry(0, 0, 200, 40);
         QFont font;
         font.setPixelSize(16);
         _input->setFont(font);
         _window->show();
-        _window->requestActivate();
+        _window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_window.get(), waitMs));
-        _input->forceActiveFocus();
-        QVERIFY(_input->hasActiveFocus());
+        _input->setFocus();
+        QVERIFY(_input->hasFocus());
     }
 
-    void cleanup() { _window.reset(); }
+    void cleanup()
+    {
+        _window.reset();
+        _model.reset();
+    }
 
     static void addKeyColumns()
     {
@@ -130,13 +145,13 @@ private slots:
         QFETCH(int, cursor);
         QFETCH(QString, selected);
 
-        _input->setText(before);
+        _model->setText(before);
         for (const QString &key : keys)
-            press(_window.get(), key);
+            press(window(), key);
 
-        QCOMPARE(_input->text(), after);
-        QCOMPARE(_input->cursorPosition(), cursor);
-        QCOMPARE(_input->selectedText(), selected);
+        QCOMPARE(_model->text(), after);
+        QCOMPARE(_model->cursor(), cursor);
+        QCOMPARE(_model->selectedText(), selected);
     }
 
     void walksAndDeletesWords_data()
@@ -208,6 +223,10 @@ private slots:
         QTest::newRow("once the deciding letter is gone")
             << QString("a\u05e9\u05dc") << QStringList { "Home", "Delete", "Left", "X" }
             << QString("\u05e9X\u05dc") << 2 << "";
+        // The mark is drawn as an arrow, without its effect.
+        QTest::newRow("a right-to-left mark does not make the text right-to-left")
+            << QString("\u200fabc") << QStringList { "Home", "Right", "X" } << QString("\u200fXabc")
+            << 2 << "";
         QTest::newRow("text that starts left-to-right walks left-to-right")
             << "abc " + shalom << QStringList { "Left", "X" }
             << QString("abc \u05e9\u05dc\u05d5X\u05dd") << 8 << "";
@@ -262,59 +281,59 @@ private slots:
     void newTextClearsTheUndoHistory()
     {
         // As QLineEdit::setText() does: a new selection is not undone into the old one.
-        _input->setText(QStringLiteral("File: '/a.xlsx'"));
-        press(_window.get(), "x");
-        _input->setText(QStringLiteral("File: '/b.xlsx'"));
-        press(_window.get(), "Undo");
-        QCOMPARE(_input->text(), QStringLiteral("File: '/b.xlsx'"));
-        QVERIFY2(!_input->canUndo() && !_input->canRedo(), "Nothing should be left to undo.");
+        _model->setText(QStringLiteral("File: '/a.xlsx'"));
+        press(window(), "x");
+        _model->setText(QStringLiteral("File: '/b.xlsx'"));
+        press(window(), "Undo");
+        QCOMPARE(_model->text(), QStringLiteral("File: '/b.xlsx'"));
+        QVERIFY2(!_model->canUndo() && !_model->canRedo(), "Nothing should be left to undo.");
     }
 
     void copiesCutsAndPastesTheWholeText()
     {
         const QString text = longSelection();
-        _input->setText(text);
+        _model->setText(text);
 
-        press(_window.get(), "SelectAll");
-        press(_window.get(), "Copy");
+        press(window(), "SelectAll");
+        press(window(), "Copy");
         QVERIFY2(QGuiApplication::clipboard()->text() == text,
                  "Copy should take every entry, not just those in view.");
 
-        press(_window.get(), "Cut");
-        QVERIFY(_input->text().isEmpty());
+        press(window(), "Cut");
+        QVERIFY(_model->text().isEmpty());
 
         // As QLineEdit: a name with a line break in it stays the same name.
         QGuiApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
-        press(_window.get(), "Paste");
-        QVERIFY2(_input->text() == QLatin1String("a\r\nb"), "Pasted text should stay exact.");
+        press(window(), "Paste");
+        QVERIFY2(_model->text() == QLatin1String("a\r\nb"), "Pasted text should stay exact.");
     }
 
     void copiesTheExactNamesBehindTheMarks()
     {
         const QString names
             = QStringLiteral("File: 'a\x1b]0;t\x07\n\t\x7f.csv', File: 'evil\u202excslx.csv'");
-        _input->setText(names);
-        press(_window.get(), "SelectAll");
-        press(_window.get(), "Copy");
+        _model->setText(names);
+        press(window(), "SelectAll");
+        press(window(), "Copy");
         QVERIFY2(QGuiApplication::clipboard()->text() == names,
                  "Copy should give the real names, not the marks drawn for their controls.");
     }
 
     void drawsThePreeditUnderlinedAtTheCursor()
     {
-        _input->setText(QStringLiteral("ab"));
+        _model->setText(QStringLiteral("ab"));
         const QRectF before = cursorRectangle();
-        const QImage plain = _window->grabWindow();
+        const QImage plain = _window->grab().toImage();
 
         QInputMethodEvent composing(QStringLiteral("nihao"), {});
         QGuiApplication::sendEvent(_input, &composing);
-        QCOMPARE(_input->text(), QStringLiteral("ab"));
+        QCOMPARE(_model->text(), QStringLiteral("ab"));
         QVERIFY2(cursorRectangle().left() > before.left() + 20,
                  "The input method's window should open after the pre-edit, at its cursor.");
 
         // Below the pre-edit's letters, where nothing is drawn without it, runs the underline.
-        const QImage composed = _window->grabWindow();
-        const int y0 = int(_input->y() + before.bottom()) - 4;
+        const QImage composed = _window->grab().toImage();
+        const int y0 = int(before.bottom()) - 4;
         bool underlined = false;
         for (int y = y0; y < y0 + 6 && !underlined; ++y) {
             int drawn = 0;
@@ -327,30 +346,30 @@ private slots:
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("\u4f60\u597d"));
         QGuiApplication::sendEvent(_input, &commit);
-        QCOMPARE(_input->text(), QStringLiteral("ab\u4f60\u597d"));
-        QCOMPARE(_input->cursorPosition(), 4);
+        QCOMPARE(_model->text(), QStringLiteral("ab\u4f60\u597d"));
+        QCOMPARE(_model->cursor(), 4);
     }
 
     void newTextEndsComposing()
     {
-        _input->setText(QStringLiteral("xyz"));
+        _model->setText(QStringLiteral("xyz"));
         const QRectF atTheEnd = cursorRectangle();
-        _input->setCursorPosition(0);
+        _model->moveCursor(0, false);
         QInputMethodEvent composing(QStringLiteral("nihao"), {});
         QGuiApplication::sendEvent(_input, &composing);
 
-        _input->setText(QStringLiteral("zyx"));
+        _model->setText(QStringLiteral("zyx"));
         QVERIFY2(cursorRectangle().left() == atTheEnd.left(),
                  "After a new text the cursor should stand at its end, with no pre-edit left.");
     }
 
     void composingReplacesTheSelection()
     {
-        _input->setText(QStringLiteral("abc"));
-        press(_window.get(), "SelectAll");
+        _model->setText(QStringLiteral("abc"));
+        press(window(), "SelectAll");
         QInputMethodEvent composing(QStringLiteral("n"), {});
         QGuiApplication::sendEvent(_input, &composing);
-        QCOMPARE(_input->text(), QString());
+        QCOMPARE(_model->text(), QString());
     }
 
     void showsTheInputMethodWholeCharacters_data()
@@ -364,108 +383,108 @@ private slots:
     {
         QFETCH(int, cursor);
         const QString emoji = QString(50, QChar()).replace(QChar(), QStringLiteral("\U0001F600"));
-        _input->setText(emoji + "b" + emoji);
-        _input->setCursorPosition(cursor);
+        _model->setText(emoji + "b" + emoji);
+        _model->moveCursor(cursor, false);
 
         const QString around = _input->inputMethodQuery(Qt::ImSurroundingText).toString();
         const int at = _input->inputMethodQuery(Qt::ImCursorPosition).toInt();
         QVERIFY2(!around.front().isLowSurrogate() && !around.back().isHighSurrogate(),
                  "The text around the cursor should hold no half characters.");
-        QCOMPARE(around.mid(at, 1), _input->text().mid(cursor, 1));
+        QCOMPARE(around.mid(at, 1), _model->text().mid(cursor, 1));
     }
 
     void doubleClickSelectsAWordTripleClickAll()
     {
-        _input->setText(QStringLiteral("een twee drie"));
-        const QPoint inTwee = _input->lineView().characterRectangle(6).center().toPoint();
+        _model->setText(QStringLiteral("een twee drie"));
+        const QPoint inTwee = atCharacter(6);
 
-        QTest::mouseDClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inTwee);
-        QCOMPARE(_input->selectedText(), QStringLiteral("twee"));
-        QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inTwee);
-        QCOMPARE(_input->selectedText(), QStringLiteral("een twee drie"));
+        QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, inTwee);
+        QCOMPARE(_model->selectedText(), QStringLiteral("twee"));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, inTwee);
+        QCOMPARE(_model->selectedText(), QStringLiteral("een twee drie"));
     }
 
     void newTextDuringAWordDragKeepsTheSelectionInIt()
     {
-        _input->setText(QStringLiteral("een twee drie vier vijf"));
-        const QPoint inVier = _input->lineView().characterRectangle(15).center().toPoint();
-        QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, inVier);
+        _model->setText(QStringLiteral("een twee drie vier vijf"));
+        const QPoint inVier = atCharacter(15);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, inVier);
         // The second press of a double-click, held for a drag.
-        QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, inVier);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, inVier);
         QMouseEvent doubleClick(QEvent::MouseButtonDblClick, inVier, inVier, Qt::LeftButton,
                                 Qt::LeftButton, Qt::NoModifier);
-        QGuiApplication::sendEvent(_window.get(), &doubleClick);
-        QVERIFY2(_input->selectedText() == QLatin1String("vier"),
+        QGuiApplication::sendEvent(window(), &doubleClick);
+        QVERIFY2(_model->selectedText() == QLatin1String("vier"),
                  "The press should select a word.");
 
-        _input->setText(QStringLiteral("kort"));
-        QTest::mouseMove(_window.get(), QPoint(2, inVier.y()));
-        QTest::mouseRelease(_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, inVier.y()));
-        QVERIFY2(_input->selectionEnd() <= _input->length(),
+        _model->setText(QStringLiteral("kort"));
+        QTest::mouseMove(window(), QPoint(2, inVier.y()));
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, inVier.y()));
+        QVERIFY2(_model->selectionEnd() <= _model->length(),
                  "A drag on through a new text should select only what is there.");
     }
 
     void staysUsableWithOnlyZeroWidthCharacters()
     {
-        _input->setText(QString(333333, QChar(0x200b)));
+        _model->setText(QString(333333, QChar(0x200b)));
         for (int i = 0; i < 20; ++i)
-            press(_window.get(), "x");
-        QVERIFY(_input->text().endsWith(QLatin1String("xxxxxxxxxxxxxxxxxxxx")));
+            press(window(), "x");
+        QVERIFY(_model->text().endsWith(QLatin1String("xxxxxxxxxxxxxxxxxxxx")));
         QVERIFY2(cursorRectangle().right() <= _input->width(), "The cursor should stay in view.");
     }
 
     void keepsTheCursorInView()
     {
-        _input->setText(longSelection());
+        _model->setText(longSelection());
         QVERIFY2(cursorRectangle().right() <= _input->width() && cursorRectangle().left() > 100,
                  "After a long text is set, its end should be in view.");
 
-        press(_window.get(), "Home");
-        QCOMPARE(cursorRectangle().left(), 0.0);
-        press(_window.get(), "End");
+        press(window(), "Home");
+        QCOMPARE(cursorRectangle().left(), qreal(_input->textArea().left()));
+        press(window(), "End");
         QVERIFY(cursorRectangle().right() <= _input->width());
 
-        press(_window.get(), "SelectAll");
-        press(_window.get(), "ab");
-        QVERIFY2(cursorRectangle().left() < 40,
+        press(window(), "SelectAll");
+        press(window(), "ab");
+        QVERIFY2(cursorRectangle().left() < _input->textArea().left() + 40,
                  "A short text should be shown from its start again.");
     }
 
     void standsRightToLeftTextAgainstTheRightEdge()
     {
         // As QLineEdit with its automatic direction: the text's first strong letter decides.
-        _input->setText(QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"));
-        press(_window.get(), "Home");
-        QVERIFY2(cursorRectangle().right() >= _input->width() - 1,
+        _model->setText(QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"));
+        press(window(), "Home");
+        QVERIFY2(cursorRectangle().right() >= _input->textArea().right(),
                  "The start of right-to-left text should stand at the right edge.");
-        press(_window.get(), "End");
+        press(window(), "End");
         QVERIFY2(cursorRectangle().left() > _input->width() / 2,
                  "A short right-to-left text should end well right of the middle.");
     }
 
     void tellsUserEditsApartAndLeavesTabToTheWindow()
     {
-        QSignalSpy changed(_input, &LineInput::textChanged);
-        QSignalSpy edited(_input, &LineInput::textEdited);
+        QSignalSpy changed(_model.get(), &EditModel::textChanged);
+        QSignalSpy edited(_model.get(), &EditModel::textEdited);
 
-        _input->setText(QStringLiteral("File: '/a.xlsx'"));
+        _model->setText(QStringLiteral("File: '/a.xlsx'"));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(edited.size(), 0);
 
-        press(_window.get(), "x");
+        press(window(), "x");
         QCOMPARE(changed.size(), 2);
         QCOMPARE(edited.size(), 1);
 
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-        QGuiApplication::sendEvent(_window.get(), &tab);
-        QVERIFY2(_input->text().endsWith(QLatin1Char('x')), "Tab should not be typed.");
+        QGuiApplication::sendEvent(window(), &tab);
+        QVERIFY2(_model->text().endsWith(QLatin1Char('x')), "Tab should not be typed.");
     }
 
     void clickPutsTheCursorThere()
     {
-        _input->setText(QStringLiteral("abcdef"));
-        QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 20));
-        QCOMPARE(_input->cursorPosition(), 0);
+        _model->setText(QStringLiteral("abcdef"));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 20));
+        QCOMPARE(_model->cursor(), 0);
     }
 };
 

@@ -1,8 +1,8 @@
 #include "presskey.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontMetricsF>
-#include <QQuickWindow>
 #include <QTest>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -72,9 +72,13 @@ class TestLineInputAccessible : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QQuickWindow> _window;
+    EditModel _model;
+    EditModel _neighbourModel;
+    std::unique_ptr<QWidget> _window;
     LineInput *_input = nullptr;
     LineInput *_neighbour = nullptr;
+
+    QWindow *window() const { return _window->windowHandle(); }
 
     QAccessibleInterface *accessible() const
     {
@@ -102,17 +106,18 @@ private slots:
 
     void init()
     {
-        _window = std::make_unique<QQuickWindow>();
+        _model.setText(QString());
+        _neighbourModel.setText(QString());
+        _window = std::make_unique<QWidget>();
         _window->resize(300, 100);
-        _neighbour = new LineInput(_window->contentItem());
-        _neighbour->setSize(QSizeF(200, 30));
-        _input = new LineInput(_window->contentItem());
-        _input->setSize(QSizeF(200, 30));
-        _input->setY(40);
+        _neighbour = new LineInput(_neighbourModel, _window.get());
+        _neighbour->setGeometry(0, 0, 200, 30);
+        _input = new LineInput(_model, _window.get());
+        _input->setGeometry(0, 40, 200, 30);
         _window->show();
-        _window->requestActivate();
+        _window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_window.get(), waitMs));
-        _input->forceActiveFocus();
+        _input->setFocus();
         heard.clear();
     }
 
@@ -120,9 +125,9 @@ private slots:
 
     void readsTextCaretAndSelection()
     {
-        _input->setText(QStringLiteral("File: '/a.xlsx'"));
-        press(_window.get(), "Left");
-        press(_window.get(), "SelectStartOfLine");
+        _model.setText(QStringLiteral("File: '/a.xlsx'"));
+        press(window(), "Left");
+        press(window(), "SelectStartOfLine");
 
         QVERIFY(accessible());
         QCOMPARE(accessible()->role(), QAccessible::EditableText);
@@ -146,7 +151,7 @@ private slots:
     // As GTK: a screen magnifier or braille display can tell where text scrolled out of view is.
     void placesCharactersOutOfViewWhereTheyWouldStand()
     {
-        _input->setText(QString(400, QLatin1Char('w')));
+        _model.setText(QString(400, QLatin1Char('w')));
 
         const QRect field = accessible()->rect();
         const QRect first = text()->characterRect(0);
@@ -162,18 +167,18 @@ private slots:
 
     void setsCaretSelectionAndText()
     {
-        _input->setText(QStringLiteral("een twee"));
+        _model.setText(QStringLiteral("een twee"));
 
         text()->setCursorPosition(3);
-        QCOMPARE(_input->cursorPosition(), 3);
+        QCOMPARE(_model.cursor(), 3);
         text()->setSelection(0, 4, 8);
-        QCOMPARE(_input->selectedText(), QStringLiteral("twee"));
+        QCOMPARE(_model.selectedText(), QStringLiteral("twee"));
         text()->removeSelection(0);
         QCOMPARE(text()->selectionCount(), 0);
 
         accessible()->editableTextInterface()->replaceText(0, 3, QStringLiteral("drie"));
-        QCOMPARE(_input->text(), QStringLiteral("drie twee"));
-        QVERIFY2(_input->canUndo(), "An edit through the AT should be undoable like any other.");
+        QCOMPARE(_model.text(), QStringLiteral("drie twee"));
+        QVERIFY2(_model.canUndo(), "An edit through the AT should be undoable like any other.");
     }
 
     void readsCharactersAndWordsAtAnOffset_data()
@@ -207,7 +212,7 @@ private slots:
         QFETCH(int, offset);
         QFETCH(int, start);
         QFETCH(int, end);
-        _input->setText(QString(300, QLatin1Char('a')) + QStringLiteral(" \U0001F600 b"));
+        _model.setText(QString(300, QLatin1Char('a')) + QStringLiteral(" \U0001F600 b"));
 
         const auto type = QAccessible::TextBoundaryType(boundary);
         int foundStart = -2;
@@ -219,7 +224,7 @@ private slots:
             : text()->textAfterOffset(offset, type, &foundStart, &foundEnd);
         QCOMPARE(foundStart, start);
         QCOMPARE(foundEnd, end);
-        QCOMPARE(found, _input->text().mid(start, end - start));
+        QCOMPARE(found, _model.text().mid(start, end - start));
     }
 
     void answersEveryTextQuery_data()
@@ -258,7 +263,7 @@ private slots:
     {
         QFETCH(QString, content);
         QFETCH(int, boundary);
-        _input->setText(content);
+        _model.setText(content);
         const auto type = QAccessible::TextBoundaryType(boundary);
         const int length = int(content.size());
 
@@ -311,18 +316,18 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, removed);
         QFETCH(QString, inserted);
-        _input->setText(QStringLiteral("een twee"));
+        _model.setText(QStringLiteral("een twee"));
         heard.clear();
 
         for (const QString &key : keys)
-            press(_window.get(), key);
+            press(window(), key);
 
         const std::vector<Heard> changes = heardOf(QAccessible::Event(type));
         QVERIFY2(changes.size() == 1, "One text change should be announced.");
         QCOMPARE(changes.front().position, position);
         QCOMPARE(changes.front().removed, removed);
         QCOMPARE(changes.front().inserted, inserted);
-        QVERIFY2(changes.front().cursor == _input->cursorPosition(),
+        QVERIFY2(changes.front().cursor == _model.cursor(),
                  "The change should tell where the caret went.");
     }
 
@@ -349,11 +354,11 @@ private slots:
     {
         QFETCH(QStringList, keys);
         QFETCH(QList<int>, order);
-        _input->setText(QStringLiteral("een twee"));
+        _model.setText(QStringLiteral("een twee"));
         heard.clear();
 
         for (const QString &key : keys)
-            press(_window.get(), key);
+            press(window(), key);
 
         QList<int> heardOrder;
         for (const Heard &entry : heard) {
@@ -373,21 +378,21 @@ private slots:
     void selectsAllWhenReachedByTheKeyboard()
     {
         QFETCH(int, key);
-        _input->setText(QStringLiteral("een twee"));
-        _neighbour->forceActiveFocus();
+        _model.setText(QStringLiteral("een twee"));
+        _neighbour->setFocus();
         heard.clear();
 
-        QTest::keyClick(_window.get(), Qt::Key(key));
-        QVERIFY(_input->hasActiveFocus());
-        QVERIFY2(_input->selectedText() == QLatin1String("een twee"),
+        QTest::keyClick(window(), Qt::Key(key));
+        QVERIFY(_input->hasFocus());
+        QVERIFY2(_model.selectedText() == QLatin1String("een twee"),
                  "As in QLineEdit, the keyboard should bring the focus with all of the text "
                  "selected.");
         QVERIFY2(heardOf(QAccessible::TextSelectionChanged).size() == 1,
                  "The selection should be announced once.");
 
-        QTest::keyClick(_window.get(), Qt::Key(key));
-        QVERIFY(_neighbour->hasActiveFocus());
-        QVERIFY2(_input->selectedText().isEmpty(),
+        QTest::keyClick(window(), Qt::Key(key));
+        QVERIFY(_neighbour->hasFocus());
+        QVERIFY2(_model.selectedText().isEmpty(),
                  "As in QLineEdit, the selection should go when the focus moves on.");
     }
 
@@ -395,16 +400,16 @@ private slots:
     // told of its activation.
     void announcesTheFocusAfterTheWindowIsActiveAgain()
     {
-        QQuickWindow dialog;
+        QWidget dialog;
         dialog.resize(100, 100);
         dialog.show();
-        dialog.requestActivate();
+        dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog, waitMs));
-        _input->setText(QStringLiteral("File: '/a/b.xlsx'"));
+        _model.setText(QStringLiteral("File: '/a/b.xlsx'"));
         heard.clear();
 
         dialog.close();
-        _window->requestActivate();
+        _window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_window.get(), waitMs));
         QVERIFY2(QTest::qWaitFor([&] { return !heardOf(QAccessible::Focus).empty(); }, waitMs),
                  "The field should announce its focus once the window is active again.");
@@ -419,9 +424,9 @@ private slots:
 
     void announcesTextSetByASelection()
     {
-        _input->setText(QStringLiteral("File: '/a.xlsx'"));
+        _model.setText(QStringLiteral("File: '/a.xlsx'"));
         heard.clear();
-        _input->setText(QStringLiteral("File: '/b.xlsx', File: '/c.csv'"));
+        _model.setText(QStringLiteral("File: '/b.xlsx', File: '/c.csv'"));
 
         const std::vector<Heard> changes = heardOf(QAccessible::TextUpdated);
         QVERIFY2(changes.size() == 1, "A new selection in the field should be announced.");
@@ -439,33 +444,33 @@ private slots:
     void announcesAClearedSelection()
     {
         QFETCH(bool, byNewText);
-        _input->setText(QStringLiteral("hello"));
-        _input->select(0, 5);
+        _model.setText(QStringLiteral("hello"));
+        _model.select(0, 5);
         heard.clear();
 
         if (byNewText)
-            _input->setText(QStringLiteral("other"));
+            _model.setText(QStringLiteral("other"));
         else
-            _input->select(5, 5);
+            _model.select(5, 5);
         QVERIFY2(heardOf(QAccessible::TextSelectionChanged).size() == 1,
                  "A selection that goes should be announced once.");
     }
 
     void announcesFocusCaretAndSelection()
     {
-        _neighbour->forceActiveFocus();
+        _neighbour->setFocus();
         heard.clear();
-        QTest::keyClick(_window.get(), Qt::Key_Tab);
-        QVERIFY(_input->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(_input->hasFocus());
         QVERIFY2(QTest::qWaitFor([&] { return !heardOf(QAccessible::Focus).empty(); }, waitMs),
                  "Tab into the field should be announced.");
 
-        _input->setText(QStringLiteral("abc"));
-        press(_window.get(), "Home");
+        _model.setText(QStringLiteral("abc"));
+        press(window(), "Home");
         QVERIFY2(!heardOf(QAccessible::TextCaretMoved).empty()
                      && heardOf(QAccessible::TextCaretMoved).back().cursor == 0,
                  "A caret move should be announced.");
-        press(_window.get(), "SelectAll");
+        press(window(), "SelectAll");
         QVERIFY2(!heardOf(QAccessible::TextSelectionChanged).empty(),
                  "A new selection should be announced.");
     }

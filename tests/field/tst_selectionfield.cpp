@@ -1,188 +1,218 @@
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QKeySequence>
-#include <QQmlApplicationEngine>
-#include <QQmlEngineExtensionPlugin>
-#include <QQuickItem>
-#include <QQuickWindow>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <lineinput.h>
 #include <statewait.h>
 
+#include <algorithm>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Brenvo_FieldPlugin)
+namespace {
 
-// The Material field around LineInput: where it takes clicks, and its edit menu.
+// A row's text and shortcut, which QMenu shows apart at a tab.
+QString rowText(const QAction *row)
+{
+    return row->text().section(QLatin1Char('\t'), 0, 0);
+}
+
+QString rowShortcut(const QAction *row)
+{
+    return row->text().section(QLatin1Char('\t'), 1);
+}
+
+bool isAccent(const QColor &c)
+{
+    return c.blue() - c.red() > 60;
+}
+
+} // namespace
+
+// The field in its window: where it takes clicks, how it shows the focus, and its edit menu.
 class TestSelectionField : public QObject
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    QQuickWindow *_window = nullptr;
-    QQuickItem *_field = nullptr;
+    EditModel _model;
+    std::unique_ptr<QWidget> _window;
+    QPushButton *_other = nullptr;
     LineInput *_input = nullptr;
 
-    // The menu is made when first asked for.
-    QObject *menu() const { return _window->findChild<QObject *>(QStringLiteral("editMenu")); }
-    bool menuOpen() const { return menu() && menu()->property("opened").toBool(); }
+    QWindow *window() const { return _window->windowHandle(); }
 
-    // The menu's entries that have a text, in their order.
-    QList<QQuickItem *> menuItems() const
+    // The menu is made when first asked for.
+    QMenu *menu() const { return _window->findChild<QMenu *>(QStringLiteral("editMenu")); }
+    bool menuOpen() const { return menu() && menu()->isVisible(); }
+
+    // The menu's rows that have a text, in their order.
+    QList<QAction *> menuItems() const
     {
-        QList<QQuickItem *> items;
-        QObject *sheet = menu();
-        for (int i = 0; sheet && i < sheet->property("count").toInt(); ++i) {
-            QQuickItem *item = nullptr;
-            QMetaObject::invokeMethod(sheet, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
-                                      Q_ARG(int, i));
-            if (item && !item->property("text").toString().isEmpty())
-                items.append(item);
+        QList<QAction *> items;
+        for (QAction *action : menu()->actions()) {
+            if (!action->isSeparator())
+                items.append(action);
         }
         return items;
     }
 
-    QQuickItem *menuItem(const QString &text) const
+    QAction *menuItem(const QString &text) const
     {
-        for (QQuickItem *item : menuItems()) {
-            if (item->property("text").toString() == text)
+        for (QAction *item : menuItems()) {
+            if (rowText(item) == text)
                 return item;
         }
         return nullptr;
     }
 
-    QPoint inField(qreal x, qreal y) const { return _field->mapToScene(QPointF(x, y)).toPoint(); }
+    QPoint inField(int x, int y) const { return _input->mapTo(_window.get(), QPoint(x, y)); }
+
+    // A right-click in the field's text line: the press opens the menu, which then has the
+    // pointer, as a display server hands it to a popup, and takes the release.
+    bool rightClickInField()
+    {
+        const QPoint at = inField(30, _input->height() / 2);
+        QTest::mousePress(window(), Qt::RightButton, Qt::NoModifier, at);
+        if (!QTest::qWaitFor([&] { return menuOpen(); }, waitMs))
+            return false;
+        const QPoint onMenu = menu()->mapFromGlobal(_window->mapToGlobal(at));
+        QTest::mouseRelease(menu()->windowHandle(), Qt::RightButton, Qt::NoModifier, onMenu);
+        return true;
+    }
+
+    // The bottom edge of the field's frame, between its rounded corners.
+    QList<QColor> frameBottom() const
+    {
+        const QImage picture = _input->grab().toImage();
+        QList<QColor> row;
+        for (int x = 4; x < picture.width() - 4; ++x)
+            row.append(picture.pixelColor(x, picture.height() - 1));
+        return row;
+    }
 
 private slots:
     void init()
     {
-        _engine = std::make_unique<QQmlApplicationEngine>();
-        _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        _engine->loadData(R"(
-            import QtQuick
-            import QtQuick.Controls.Material
-            import Brenvo.Field
-            ApplicationWindow {
-                width: 400; height: 500; visible: true
-                Button { objectName: "other"; text: "Elders" }
-                SelectionField { objectName: "field"; x: 20; y: 60; width: 200 }
-            })");
-        QVERIFY(!_engine->rootObjects().isEmpty());
-        _window = qobject_cast<QQuickWindow *>(_engine->rootObjects().constFirst());
-        QVERIFY(QTest::qWaitForWindowExposed(_window, waitMs));
-        _field = _window->findChild<QQuickItem *>(QStringLiteral("field"));
-        _input = _window->findChild<LineInput *>();
-        QVERIFY(_field && _input);
+        _model.setText(QString());
+        _window = std::make_unique<QWidget>();
+        _window->resize(400, 500);
+        _other = new QPushButton(QStringLiteral("Elders"), _window.get());
+        _input = new LineInput(_model, _window.get());
+        _input->setGeometry(20, 60, 200, _input->sizeHint().height());
+        _window->show();
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get(), waitMs));
         QVERIFY2(!menu(), "The edit menu should not be made before it is asked for.");
-        _input->setText(QStringLiteral("een twee"));
+        _model.setText(QStringLiteral("een twee"));
     }
 
-    void cleanup() { _engine.reset(); }
+    void cleanup()
+    {
+        _window.reset();
+        QApplication::clipboard()->clear();
+    }
 
     void clicksAnywhereInTheBoxFocusTheField_data()
     {
-        QTest::addColumn<qreal>("y");
-        QTest::newRow("top edge") << 1.0;
-        QTest::newRow("text line") << 18.0;
-        QTest::newRow("just above the underline") << 32.0;
+        QTest::addColumn<int>("y");
+        QTest::newRow("top edge") << 1;
+        QTest::newRow("text line") << -1;
+        QTest::newRow("bottom edge") << -2;
     }
 
     void clicksAnywhereInTheBoxFocusTheField()
     {
-        QFETCH(qreal, y);
-        _window->findChild<QQuickItem *>(QStringLiteral("other"))->forceActiveFocus();
+        QFETCH(int, y);
+        _other->setFocus();
+        const int height = _input->height();
+        const int at = y == -1 ? height / 2 : y == -2 ? height - 2 : y;
 
-        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, inField(1, y));
-        QVERIFY2(_input->hasActiveFocus(), "A click in the field's box should focus the field.");
-        QCOMPARE(_input->cursorPosition(), 0);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, inField(1, at));
+        QVERIFY2(_input->hasFocus(), "A click in the field's box should focus the field.");
+        QCOMPARE(_model.cursor(), 0);
     }
 
-    void underlineShowsTheFocusWhereverThePointerIs_data()
+    void focusFrameShowsTheFocusWhereverThePointerIs_data()
     {
         QTest::addColumn<bool>("byClick");
         QTest::newRow("after a click") << true;
         QTest::newRow("after Tab") << false;
     }
 
-    // As Material's TextField: 2 px in the accent colour while the field has the focus.
-    void underlineShowsTheFocusWhereverThePointerIs()
+    // As QLineEdit: the style's frame shows the focus along the whole field while it has it.
+    void focusFrameShowsTheFocusWhereverThePointerIs()
     {
         QFETCH(bool, byClick);
-        auto *other = _window->findChild<QQuickItem *>(QStringLiteral("other"));
-        other->forceActiveFocus();
+        _other->setFocus();
+        const QList<QColor> unfocused = frameBottom();
         if (byClick)
-            QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, inField(30, 18));
+            QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, inField(30, 10));
         else
-            QTest::keyClick(_window, Qt::Key_Tab);
-        QVERIFY(_input->hasActiveFocus());
-        QTest::mouseMove(_window, QPoint(380, 480));
+            QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(_input->hasFocus());
+        QTest::mouseMove(window(), QPoint(380, 480));
 
-        const auto *underline = _field->findChild<QQuickItem *>(QStringLiteral("underline"));
-        QVERIFY(underline);
-        QVERIFY2(
-            QTest::qWaitFor(
-                [&] { return underline->height() == 2 && underline->width() == _field->width(); },
-                waitMs),
-            "The focused field's underline should stay 2 px across the whole width.");
+        QVERIFY2(std::none_of(unfocused.cbegin(), unfocused.cend(), isAccent),
+                 "The field's frame should not show the accent colour without the focus.");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QList<QColor> focused = frameBottom();
+                         return std::all_of(focused.cbegin(), focused.cend(), isAccent);
+                     },
+                     waitMs),
+                 "The focused field's frame should show the accent colour across the whole width.");
     }
 
     void rightClickOpensTheEditMenu()
     {
-        QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
-        QVERIFY2(QTest::qWaitFor([&] { return menuOpen(); }, waitMs),
-                 "A right-click should open the edit menu.");
+        QVERIFY2(rightClickInField(), "A right-click should open the edit menu.");
+        const QPoint click = inField(30, _input->height() / 2);
 
         QStringList texts;
-        for (const QQuickItem *item : menuItems())
-            texts.append(item->property("text").toString());
+        for (const QAction *item : menuItems())
+            texts.append(rowText(item));
         // QLineEdit's standard menu, mnemonics included.
         QCOMPARE(
             texts,
             (QStringList { "&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All" }));
-        QCOMPARE(menuItem("&Undo")->property("shortcut").toString(),
+        QCOMPARE(rowShortcut(menuItem("&Undo")),
                  QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
-        QCOMPARE(menuItem("Select All")->property("shortcut").toString(),
+        QCOMPARE(rowShortcut(menuItem("Select All")),
                  QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText));
-        QVERIFY2(menuItem("Delete")->property("shortcut").toString().isEmpty(),
+        QVERIFY2(rowShortcut(menuItem("Delete")).isEmpty(),
                  "As in QLineEdit, Delete should show no key.");
-        QVERIFY2(menuItem("&Undo")->height() <= 32,
+        QVERIFY2(menu()->actionGeometry(menuItem("&Undo")).height() <= 32,
                  "The rows should be as compact as a desktop menu's.");
-        QVERIFY2(menuItem("&Undo")->mapToScene(QPointF(0, 0)).y() >= inField(30, 18).y(),
+        QVERIFY2(menu()->geometry().top() >= _window->mapToGlobal(click).y(),
                  "The menu should open at the click, below it, not moved up over the field.");
     }
 
     // As QMenu: nothing is current in a fresh menu, so Up goes round to the last row.
     void upOnAFreshMenuReachesSelectAll()
     {
-        QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
-        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }, waitMs));
-        QTest::keyClick(_window, Qt::Key_Up);
-        QTest::keyClick(_window, Qt::Key_Return);
+        QVERIFY(rightClickInField());
+        QTest::keyClick(window(), Qt::Key_Up);
+        QTest::keyClick(window(), Qt::Key_Return);
         QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }, waitMs),
                  "Enter should close the menu.");
-        QVERIFY2(_input->selectedText() == QLatin1String("een twee"),
+        QVERIFY2(_model.selectedText() == QLatin1String("een twee"),
                  "Up, then Enter on a fresh menu should run Select All.");
     }
 
     // The row the menu holds as current, if any.
-    QQuickItem *currentMenuItem() const
-    {
-        QQuickItem *item = nullptr;
-        QMetaObject::invokeMethod(menu(), "itemAt", Q_RETURN_ARG(QQuickItem *, item),
-                                  Q_ARG(int, menu()->property("currentIndex").toInt()));
-        return item;
-    }
+    QAction *currentMenuItem() const { return menu()->activeAction(); }
 
     void openMenuByKey(bool selected)
     {
-        QGuiApplication::clipboard()->setText(QStringLiteral("plak"));
-        _input->forceActiveFocus();
-        _input->setCursorPosition(0);
+        QApplication::clipboard()->setText(QStringLiteral("plak"));
+        _input->setFocus();
+        _model.moveCursor(0, false);
         if (selected)
             _input->selectAll();
-        QTest::keyClick(_window, Qt::Key_Menu);
+        QTest::keyClick(window(), Qt::Key_Menu);
         QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }, waitMs));
     }
 
@@ -206,11 +236,11 @@ private slots:
         QFETCH(QString, current);
         openMenuByKey(false);
         for (const Qt::Key key : keys)
-            QTest::keyClick(_window, key);
+            QTest::keyClick(window(), key);
         QVERIFY2(menuOpen(), "Moving between rows should leave the menu open.");
         QVERIFY2(currentMenuItem() && currentMenuItem() == menuItem(current),
                  qPrintable("\"" + current + "\" should be the current row."));
-        QCOMPARE(_input->text(), QStringLiteral("een twee"));
+        QCOMPARE(_model.text(), QStringLiteral("een twee"));
     }
 
     void mnemonicChoosesItsRow_data()
@@ -234,19 +264,20 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, closes);
         openMenuByKey(selected);
-        QTest::keyClick(_window, Qt::Key_Down);
+        QTest::keyClick(window(), Qt::Key_Down);
         QVERIFY(currentMenuItem());
 
-        QTest::keyClick(_window, letter);
-        QCOMPARE(_input->text(), text);
+        QTest::keyClick(window(), letter);
+        QCOMPARE(_model.text(), text);
         if (closes) {
             QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }, waitMs),
                      "The chosen row should close the menu.");
-            QVERIFY2(!selected || QGuiApplication::clipboard()->text() == QLatin1String("een twee"),
+            QVERIFY2(!selected || QApplication::clipboard()->text() == QLatin1String("een twee"),
                      "Cut should put the text on the clipboard.");
         } else {
-            QVERIFY2(menuOpen() && !currentMenuItem(),
-                     "The menu should stay open, with no row current.");
+            // Qt 6.4's QMenu then has no row current, newer ones keep the row that was.
+            QVERIFY2(menuOpen() && currentMenuItem() != menuItem("&Copy"),
+                     "The menu should stay open, the dimmed row not made current.");
         }
     }
 
@@ -269,35 +300,34 @@ private slots:
         QFETCH(bool, selected);
         QFETCH(bool, typed);
         QFETCH(QStringList, enabled);
-        QGuiApplication::clipboard()->setText(QStringLiteral("plak"));
-        _input->forceActiveFocus();
+        QApplication::clipboard()->setText(QStringLiteral("plak"));
+        _input->setFocus();
         if (typed)
-            QTest::keyClick(_window, Qt::Key_X);
+            QTest::keyClick(window(), Qt::Key_X);
         if (selected)
             _input->selectAll();
 
-        QTest::keyClick(_window, Qt::Key_Menu);
+        QTest::keyClick(window(), Qt::Key_Menu);
         QVERIFY2(QTest::qWaitFor([&] { return menuOpen(); }, waitMs),
                  "The menu key should open the edit menu.");
         QStringList actual;
-        for (const QQuickItem *item : menuItems()) {
-            if (item->property("available").toBool())
-                actual.append(item->property("text").toString());
+        for (const QAction *item : menuItems()) {
+            if (item->isEnabled())
+                actual.append(rowText(item));
         }
         QCOMPARE(actual, enabled);
     }
 
     void menuItemDoesItsEdit()
     {
-        QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, inField(30, 18));
-        QVERIFY(QTest::qWaitFor([&] { return menuOpen(); }, waitMs));
-        QQuickItem *selectAll = menuItem("Select All");
-        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier,
-                          selectAll->mapToScene(QPointF(20, selectAll->height() / 2)).toPoint());
+        QVERIFY(rightClickInField());
+        const QRect selectAll = menu()->actionGeometry(menuItem("Select All"));
+        QTest::mouseClick(menu(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(selectAll.left() + 20, selectAll.center().y()));
         QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }, waitMs),
                  "Picking an item should close the menu.");
-        QCOMPARE(_input->selectedText(), QStringLiteral("een twee"));
-        QVERIFY2(QTest::qWaitFor([&] { return _input->hasActiveFocus(); }, waitMs),
+        QCOMPARE(_model.selectedText(), QStringLiteral("een twee"));
+        QVERIFY2(QTest::qWaitFor([&] { return _input->hasFocus(); }, waitMs),
                  "The field should have the focus back.");
     }
 };
