@@ -3,16 +3,19 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Less CPU than this over the quiet period counts as idle: a blinking cursor costs about that.
-constexpr double idleCpuMs = 1.0;
+// A process that used less than this share of a CPU over the quiet period is idle: a blinking
+// cursor costs a little, in a field that lays out a long text more than a little.
+constexpr double idleShare = 0.1;
 constexpr auto quietPeriod = std::chrono::milliseconds(150);
 
 } // namespace
@@ -58,19 +61,22 @@ Memory memoryOf(pid_t pid)
 double cpuUntilIdle(pid_t pid, double since, const std::function<bool()> &shows,
                     double limitSeconds)
 {
-    const Clock::time_point limit
-        = Clock::now() + std::chrono::milliseconds(long(limitSeconds * 1000));
-    double quietStart = cpuMs(pid);
-    Clock::time_point quietSince = Clock::now();
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point limit = start + std::chrono::milliseconds(long(limitSeconds * 1000));
+    const double idleMs
+        = idleShare * std::chrono::duration<double, std::milli>(quietPeriod).count();
+    // The CPU time read every few milliseconds, as far back as the quiet period.
+    std::deque<std::pair<Clock::time_point, double>> samples { { start, cpuMs(pid) } };
     while (Clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const double now = cpuMs(pid);
-        if (now - quietStart > idleCpuMs) {
-            quietStart = now;
-            quietSince = Clock::now();
-        } else if (Clock::now() - quietSince >= quietPeriod && quietStart > since && shows()) {
-            return quietStart - since;
-        }
+        const Clock::time_point now = Clock::now();
+        samples.emplace_back(now, cpuMs(pid));
+        while (samples.size() > 2 && now - samples[1].first >= quietPeriod)
+            samples.pop_front();
+        const bool quiet = now - samples.front().first >= quietPeriod
+            && samples.back().second - samples.front().second < idleMs;
+        if (quiet && shows())
+            return samples.front().second - since;
     }
     return -1;
 }

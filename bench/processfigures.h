@@ -15,10 +15,9 @@ struct Memory
 double cpuMs(pid_t pid);
 Memory memoryOf(pid_t pid);
 
-// Waits until the process has used CPU beyond `since`, the work shows (`shows`), and then it has
-// used none for a while (a blinking cursor aside): the work it was given is done. Returns the CPU
-// time it used from `since` until then, or a negative number if it was not done within the
-// limit.
+// Waits until the work given to the process shows (`shows`) and the process is idle again: it
+// used next to no CPU over a while. Returns the CPU time it used from `since` until the idle
+// while began, or a negative number if it was not done within the limit.
 double cpuUntilIdle(
     pid_t pid, double since, const std::function<bool()> &shows = [] { return true; },
     double limitSeconds = 120);

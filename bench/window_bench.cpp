@@ -17,6 +17,7 @@
 #include "windowpicture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -30,8 +31,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -122,6 +126,7 @@ StartFigures startRounds(Desktop &desktop, const Environment &session,
     for (const Program &program : programs)
         stop(show(desktop, program, session).pid); // warms the file cache and the session
     for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "%s: round %d of %d\n", desktop.name(), round + 1, rounds);
         for (std::size_t i = 0; i < programs.size(); ++i) {
             const std::size_t which = (i + std::size_t(round)) % programs.size();
             const Shown shown = show(desktop, programs[which], session);
@@ -153,22 +158,27 @@ template<typename Field> double medianOf(const std::vector<Memory> &samples, Fie
 }
 
 // The files of a large selection: empty ones, made once, in a folder whose name a user might
-// give, so that each URI has an escape to decode.
+// give, so that each URI has an escape to decode. D-Bus holds an array of at most 64 MiB, which
+// a million URIs fill at 67 bytes each: the folder's path is kept short.
 QStringList makeFiles(const QTemporaryDir &folder, int count)
 {
     const QString dir = folder.filePath(QStringLiteral("Pakbonnen 2026"));
     mkdir(dir.toLocal8Bit().constData(), 0700);
     QStringList uris;
     uris.reserve(count);
+    qsizetype arrayBytes = 0;
     for (int i = 0; i < count; ++i) {
-        const QString path
-            = dir + QStringLiteral("/pakbon-%1.xlsx").arg(i, 7, 10, QLatin1Char('0'));
+        const QString path = dir + QStringLiteral("/%1.xlsx").arg(i, 7, 10, QLatin1Char('0'));
         const int fd = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT, 0600);
         if (fd < 0)
             giveUp("The files of the selection cannot be made in " + dir.toStdString() + ".");
         close(fd);
         uris.append(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
+        arrayBytes += (4 + uris.back().size() + 1 + 3) / 4 * 4; // length, text, NUL, padding
     }
+    if (arrayBytes > 64 * 1024 * 1024)
+        giveUp("The URIs of " + std::to_string(count) + " files in " + dir.toStdString()
+               + " do not fit in one D-Bus message: set TMPDIR to a shorter folder.");
     return uris;
 }
 
@@ -192,7 +202,9 @@ long long fileSize(const std::string &path)
 struct SelectionFigures
 {
     double takeMs = 0;
-    double keyMs = 0;
+    // None where the field never rests between keys: QLineEdit's blinking cursor lays out the
+    // whole text, which from 100,000 files on keeps a CPU busy on its own.
+    std::optional<double> keyMs;
 };
 
 // Starts the program, has its button ask the portal, answers with the files and types keys at
@@ -201,9 +213,14 @@ SelectionFigures select(X11Desktop &desktop, const Environment &session, FakePor
                         const Program &program, const QStringList &uris, int rounds, int keys,
                         const std::string &log)
 {
+    constexpr double keyLimitSeconds = 30;
+    const auto always = [] { return true; };
     std::vector<double> take, key;
+    bool rests = true;
     const long long logSize = logLineSize(uris);
     for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "%s, %lld files: round %d of %d\n", program.name.c_str(),
+                     static_cast<long long>(uris.size()), round + 1, rounds);
         const Shown shown = show(desktop, program, session, log);
         cpuUntilIdle(shown.pid, 0);
         desktop.click(shown.layout.button);
@@ -218,17 +235,23 @@ SelectionFigures select(X11Desktop &desktop, const Environment &session, FakePor
                    + ".");
 
         desktop.click(shown.layout.field);
-        cpuUntilIdle(shown.pid, 0);
+        rests = rests && cpuUntilIdle(shown.pid, 0, always, keyLimitSeconds) >= 0;
         desktop.pressKey("End");
-        cpuUntilIdle(shown.pid, 0);
-        for (int i = 0; i < keys; ++i) {
+        rests = rests && cpuUntilIdle(shown.pid, 0, always, keyLimitSeconds) >= 0;
+        for (int i = 0; rests && i < keys; ++i) {
             const double since = cpuMs(shown.pid);
             desktop.pressKey("x");
-            key.push_back(cpuUntilIdle(shown.pid, since));
+            const double ms = cpuUntilIdle(shown.pid, since, always, keyLimitSeconds);
+            rests = ms >= 0;
+            if (rests)
+                key.push_back(ms);
         }
         stop(shown.pid);
     }
-    return { median(take), median(key) };
+    SelectionFigures figures { median(take), std::nullopt };
+    if (rests)
+        figures.keyMs = median(key);
+    return figures;
 }
 
 struct Options
@@ -263,6 +286,98 @@ Options options(int argc, char *argv[])
     return options;
 }
 
+// The targets, each printed beside its figure.
+namespace Target {
+    constexpr double toWidgetsWindow = 1.10; // first frame, ours / the Qt Widgets window's
+    constexpr double toGtkWindow = 1.0; // first frame, ours / the GTK 3 window's
+    constexpr double onGnome = 1.10; // first frame, ours on GNOME / ours elsewhere
+    constexpr double rssMb = 32;
+    constexpr double privateDirtyMb = 4;
+    constexpr int largestSelection = 1000000;
+    constexpr double takeMs = 1500; // at the largest selection
+    constexpr double keyMs = 16; // at the largest selection
+} // namespace Target
+
+std::string beside(double value, const char *unit, double target)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %s (<= %g: %s)", value, unit, target,
+                  verdict(value <= target));
+    return text;
+}
+
+void printStart(const StartFigures &onX11, const StartFigures &onWayland, int rounds)
+{
+    std::printf("First frame with content: median of %d interleaved rounds; ratios are medians of "
+                "per-round ratios\n\n",
+                rounds);
+    std::printf("| %-27s | %10s | %10s | %-8s | %-17s |\n", "figure", "X11", "Wayland", "target",
+                "result");
+    std::printf("|-----------------------------|------------|------------|----------|-----------"
+                "--------|\n");
+    const char *names[] = { "ours", "Qt Widgets window", "GTK 3 window" };
+    for (std::size_t i = 0; i < 3; ++i)
+        std::printf("| %-27s | %7.1f ms | %7.1f ms | %-8s | %-17s |\n", names[i],
+                    median(onX11.ms[i]), median(onWayland.ms[i]), "", "");
+    for (const auto &[name, reference, target] :
+         { std::tuple { "ours / Qt Widgets window", std::size_t(1), Target::toWidgetsWindow },
+           std::tuple { "ours / GTK 3 window", std::size_t(2), Target::toGtkWindow } }) {
+        const double x = medianRatio(onX11.ms[0], onX11.ms[reference]);
+        const double w = medianRatio(onWayland.ms[0], onWayland.ms[reference]);
+        const std::string result = std::string(verdict(x <= target)) + " / " + verdict(w <= target);
+        std::printf("| %-27s | %9.2fx | %9.2fx | <= %.2fx | %-17s |\n", name, x, w, target,
+                    result.c_str());
+    }
+    const double gnome = medianRatio(onX11.ms[3], onX11.ms[0]);
+    std::printf("| %-27s | %9.2fx | %10s | <= %.2fx | %-17s |\n", "ours on GNOME / elsewhere",
+                gnome, "", Target::onGnome, verdict(gnome <= Target::onGnome));
+}
+
+void printMemory(const StartFigures &onX11, int rounds)
+{
+    std::printf("\nMemory on X11 once the window shows and has settled: median of %d rounds\n\n",
+                rounds);
+    std::printf("| %-17s | %-26s | %-26s |\n", "program", "RSS", "private dirty");
+    std::printf(
+        "|-------------------|----------------------------|----------------------------|\n");
+    const char *names[] = { "ours", "Qt Widgets window", "GTK 3 window", "ours on GNOME" };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double rss = medianOf(onX11.memory[i], &Memory::rssMb);
+        const double dirty = medianOf(onX11.memory[i], &Memory::privateDirtyMb);
+        char rssText[32], dirtyText[32];
+        std::snprintf(rssText, sizeof rssText, "%.1f MB", rss);
+        std::snprintf(dirtyText, sizeof dirtyText, "%.1f MB", dirty);
+        const bool targeted = i == 0;
+        std::printf("| %-17s | %-26s | %-26s |\n", names[i],
+                    targeted ? beside(rss, "MB", Target::rssMb).c_str() : rssText,
+                    targeted ? beside(dirty, "MB", Target::privateDirtyMb).c_str() : dirtyText);
+    }
+    std::fflush(stdout);
+}
+
+void printSelection(int count, const SelectionFigures &mine, const SelectionFigures &reference)
+{
+    const bool targeted = count == Target::largestSelection;
+    const auto ms = [](const std::optional<double> &value) {
+        char text[32];
+        if (value)
+            std::snprintf(text, sizeof text, "%.1f ms", *value);
+        else
+            std::snprintf(text, sizeof text, "never rests");
+        return std::string(text);
+    };
+    std::string take = ms(mine.takeMs), key = ms(mine.keyMs);
+    if (targeted) {
+        take = beside(mine.takeMs, "ms", Target::takeMs);
+        if (mine.keyMs)
+            key = beside(*mine.keyMs, "ms", Target::keyMs);
+    }
+    std::printf("| %9s | %-26s | %12s | %-24s | %12s |\n",
+                QStringLiteral("%L1").arg(count).toLatin1().constData(), take.c_str(),
+                ms(reference.takeMs).c_str(), key.c_str(), ms(reference.keyMs).c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -276,6 +391,12 @@ int main(int argc, char *argv[])
         mkdir(folder.filePath(QString::fromLatin1(sub)).toLocal8Bit().constData(), 0700);
     const auto path
         = [&](const char *name) { return folder.filePath(QLatin1String(name)).toStdString(); };
+    // A session bus for each desktop, started with the desktop's display as a session starts it.
+    const auto busOn = [&](const Desktop &desktop, const char *name) {
+        Environment environment(path("home"), path("runtime"));
+        desktop.addSessionTo(environment);
+        return std::make_unique<SessionBus>(path(name), environment);
+    };
 
     const Program ours { "the program", { given.program } };
     const Program widgets { "the Qt Widgets window", { given.widgetsWindow } };
@@ -287,96 +408,47 @@ int main(int argc, char *argv[])
     X11Desktop x11;
     StartFigures onX11, onWayland;
     {
-        Environment busEnvironment(path("home"), path("runtime"));
-        x11.addSessionTo(busEnvironment);
-        const SessionBus bus(path("x11"), busEnvironment);
-        onX11 = startRounds(x11, sessionOf(folder, x11, bus), { ours, widgets, gtk, oursOnGnome },
+        const std::unique_ptr<SessionBus> bus = busOn(x11, "x11");
+        onX11 = startRounds(x11, sessionOf(folder, x11, *bus), { ours, widgets, gtk, oursOnGnome },
                             given.rounds, true);
     }
     {
         WaylandDesktop wayland(folder.path().toStdString());
-        Environment busEnvironment(path("home"), path("runtime"));
-        wayland.addSessionTo(busEnvironment);
-        const SessionBus bus(path("wayland"), busEnvironment);
-        onWayland = startRounds(wayland, sessionOf(folder, wayland, bus), { ours, widgets, gtk },
+        const std::unique_ptr<SessionBus> bus = busOn(wayland, "wayland");
+        onWayland = startRounds(wayland, sessionOf(folder, wayland, *bus), { ours, widgets, gtk },
                                 given.rounds, false);
     }
-
-    std::printf("First frame with content: median of %d interleaved rounds; ratios are medians of "
-                "per-round ratios\n\n",
-                given.rounds);
-    std::printf("| %-32s | %10s | %10s | %-8s | %-17s |\n", "figure", "X11", "Wayland", "target",
-                "result");
-    std::printf("|%s|------------|------------|----------|-------------------|\n",
-                std::string(34, '-').c_str());
-    const char *names[] = { "ours", "Qt Widgets window", "GTK 3 window" };
-    for (std::size_t i = 0; i < 3; ++i)
-        std::printf("| %-32s | %7.1f ms | %7.1f ms | %-8s | %-17s |\n", names[i],
-                    median(onX11.ms[i]), median(onWayland.ms[i]), "", "");
-    for (const auto &[name, reference, target] :
-         { std::tuple { "ours / Qt Widgets window", std::size_t(1), 1.10 },
-           std::tuple { "ours / GTK 3 window", std::size_t(2), 1.0 } }) {
-        const double x = medianRatio(onX11.ms[0], onX11.ms[reference]);
-        const double w = medianRatio(onWayland.ms[0], onWayland.ms[reference]);
-        const std::string result = std::string(verdict(x <= target)) + " / " + verdict(w <= target);
-        std::printf("| %-32s | %9.2fx | %9.2fx | <= %.2fx | %-17s |\n", name, x, w, target,
-                    result.c_str());
-    }
-    const double gnome = medianRatio(onX11.ms[3], onX11.ms[0]);
-    std::printf("| %-32s | %9.2fx | %10s | <= %.2fx | %-17s |\n", "ours on GNOME / elsewhere",
-                gnome, "", 1.10, verdict(gnome <= 1.10));
-
-    std::printf("\nMemory on X11 once the window shows and has settled: median of %d rounds\n\n",
-                given.rounds);
-    std::printf("| %-32s | %10s | %13s |\n", "program", "RSS", "private dirty");
-    std::printf("|%s|------------|---------------|\n", std::string(34, '-').c_str());
-    const char *memoryNames[] = { "ours", "Qt Widgets window", "GTK 3 window", "ours on GNOME" };
-    for (std::size_t i = 0; i < 4; ++i)
-        std::printf("| %-32s | %7.1f MB | %10.1f MB |\n", memoryNames[i],
-                    medianOf(onX11.memory[i], &Memory::rssMb),
-                    medianOf(onX11.memory[i], &Memory::privateDirtyMb));
-    const double rss = medianOf(onX11.memory[0], &Memory::rssMb);
-    const double dirty = medianOf(onX11.memory[0], &Memory::privateDirtyMb);
-    std::printf("| %-32s | %7s %s | %10s %s |\n", "ours: target", "<= 32 MB", verdict(rss <= 32),
-                "<= 4 MB", verdict(dirty <= 4));
-    std::fflush(stdout);
+    printStart(onX11, onWayland, given.rounds);
+    printMemory(onX11, given.rounds);
 
     // Large selections, through a portal of the bench's own on a bus of its own.
-    Environment busEnvironment(path("home"), path("runtime"));
-    x11.addSessionTo(busEnvironment);
-    const SessionBus bus(path("portal"), busEnvironment);
-    FakePortal portal(QString::fromStdString(bus.address()));
-    const Environment session = sessionOf(folder, x11, bus);
-    const QStringList allUris = makeFiles(folder, given.mostFiles);
-    std::printf("\nLarge selections on X11: the program's CPU time to take the portal's answer "
-                "(reading it, checking each file, the log line, the field drawn) and for one key "
-                "typed at the end of the text; medians\n\n");
-    std::printf("| %-9s | %-24s | %-12s | %-24s | %-12s |\n", "files", "ours: take the answer",
+    const std::unique_ptr<SessionBus> bus = busOn(x11, "portal");
+    FakePortal portal(QString::fromStdString(bus->address()));
+    const Environment session = sessionOf(folder, x11, *bus);
+    const QTemporaryDir filesFolder(QDir::tempPath() + QStringLiteral("/pb-XXXXXX"));
+    std::fprintf(stderr, "Making %d files...\n", given.mostFiles);
+    const QStringList allUris = makeFiles(filesFolder, given.mostFiles);
+    std::printf("\nLarge selections on X11, through a portal of the bench's own: the program's CPU "
+                "time to take the portal's answer (reading it, checking each file, the log line, "
+                "the field drawn) and for one key typed at the end of the text; medians\n\n");
+    std::printf("| %-9s | %-26s | %-12s | %-24s | %-12s |\n", "files", "ours: take the answer",
                 "QLineEdit", "ours: one key", "QLineEdit");
-    std::printf("|-----------|--------------------------|--------------|--------------------------|"
-                "--------------|\n");
+    std::printf("|-----------|----------------------------|--------------|-------------------------"
+                "-|--------------|\n");
     for (const int count : { 1000, 10000, 100000, 1000000 }) {
         if (count > given.mostFiles)
             break;
         const QStringList uris = allUris.mid(0, count);
-        // QLineEdit takes seconds a key at the largest size.
-        const int rounds = count >= 1000000 ? 3 : 5;
-        const int keys = count >= 1000000 ? 3 : 9;
+        // QLineEdit takes seconds a key from 100,000 files on.
+        const int rounds = count >= 100000 ? 3 : 5;
+        const int keys = count >= 1000000 ? 3 : count >= 100000 ? 5 : 9;
         const SelectionFigures mine
             = select(x11, session, portal, ours, uris, rounds, keys, path("portal") + "/ours.log");
         const SelectionFigures reference = select(x11, session, portal, widgets, uris, rounds, keys,
                                                   path("portal") + "/widgets.log");
-        const bool largest = count == 1000000;
-        char take[32], key[32];
-        std::snprintf(take, sizeof take, "%.1f ms%s", mine.takeMs,
-                      largest ? (mine.takeMs <= 1500 ? " (<= 1500: met)" : " (<= 1500: not met)")
-                              : "");
-        std::snprintf(key, sizeof key, "%.1f ms%s", mine.keyMs,
-                      largest ? (mine.keyMs <= 16 ? " (<= 16: met)" : " (<= 16: not met)") : "");
-        std::printf("| %9s | %-24s | %9.1f ms | %-24s | %9.1f ms |\n",
-                    QStringLiteral("%L1").arg(count).toLatin1().constData(), take, reference.takeMs,
-                    key, reference.keyMs);
-        std::fflush(stdout);
+        printSelection(count, mine, reference);
     }
+    std::printf("\nnever rests: the field's blinking cursor alone keeps a CPU busy (QLineEdit lays "
+                "out the whole text at each blink), so no key can be told apart.\n");
     return 0;
 }

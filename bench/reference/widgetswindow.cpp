@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <limits>
+
 namespace {
 
 const QColor blue500(0x21, 0x96, 0xf3);
@@ -85,6 +87,8 @@ int main(int argc, char *argv[])
     bar->setFont(titleFont);
 
     auto *field = new QLineEdit;
+    // QLineEdit keeps 32,767 characters unless told otherwise; the program's field keeps all.
+    field->setMaxLength(std::numeric_limits<int>::max());
     field->setFixedWidth(200);
     field->setPlaceholderText(QStringLiteral("De files"));
     auto *button = new QPushButton(QStringLiteral("Kies de files"));
