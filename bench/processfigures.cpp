@@ -76,7 +76,7 @@ double cpuUntilIdle(pid_t pid, double since, const std::function<bool()> &shows,
         const bool quiet = now - samples.front().first >= quietPeriod
             && samples.back().second - samples.front().second < idleMs;
         if (quiet && shows())
-            return samples.front().second - since;
+            return samples.back().second - since;
     }
     return -1;
 }

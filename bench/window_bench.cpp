@@ -372,7 +372,7 @@ void printSelection(int count, const SelectionFigures &mine, const SelectionFigu
         if (mine.keyMs)
             key = beside(*mine.keyMs, "ms", Target::keyMs);
     }
-    std::printf("| %9s | %-26s | %12s | %-24s | %12s |\n",
+    std::printf("| %9s | %-28s | %12s | %-24s | %12s |\n",
                 QStringLiteral("%L1").arg(count).toLatin1().constData(), take.c_str(),
                 ms(reference.takeMs).c_str(), key.c_str(), ms(reference.keyMs).c_str());
     std::fflush(stdout);
@@ -431,10 +431,10 @@ int main(int argc, char *argv[])
     std::printf("\nLarge selections on X11, through a portal of the bench's own: the program's CPU "
                 "time to take the portal's answer (reading it, checking each file, the log line, "
                 "the field drawn) and for one key typed at the end of the text; medians\n\n");
-    std::printf("| %-9s | %-26s | %-12s | %-24s | %-12s |\n", "files", "ours: take the answer",
+    std::printf("| %-9s | %-28s | %-12s | %-24s | %-12s |\n", "files", "ours: take the answer",
                 "QLineEdit", "ours: one key", "QLineEdit");
-    std::printf("|-----------|----------------------------|--------------|-------------------------"
-                "-|--------------|\n");
+    std::printf("|-----------|------------------------------|--------------|-----------------------"
+                "---|--------------|\n");
     for (const int count : { 1000, 10000, 100000, 1000000 }) {
         if (count > given.mostFiles)
             break;
