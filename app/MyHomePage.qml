@@ -109,10 +109,12 @@ Page {
 
         parent: page
         anchors.fill: parent
-        keys: ["text/uri-list"]
+        keys: ["text/uri-list", "application/vnd.portal.filetransfer"]
         // Copy, never move, on every step of the drag: the files stay where they are.
         onEntered: drag => {
-            if (page.homeState.acceptsDrop(drag.getDataAsArrayBuffer("text/uri-list"), drag.urls))
+            if (page.homeState.acceptsDrop(drag.getDataAsArrayBuffer("text/uri-list"), drag.urls,
+                                           drag.getDataAsArrayBuffer(
+                                               "application/vnd.portal.filetransfer")))
                 drag.accept(Qt.CopyAction);
             else
                 drag.accepted = false;
@@ -120,7 +122,8 @@ Page {
         onPositionChanged: drag => drag.accept(Qt.CopyAction)
         onDropped: drop => {
             if (page.homeState.ON_DropSpreadsheets(drop.getDataAsArrayBuffer("text/uri-list"),
-                                                   drop.urls))
+                                                   drop.urls, drop.getDataAsArrayBuffer(
+                                                       "application/vnd.portal.filetransfer")))
                 drop.accept(Qt.CopyAction);
         }
     }

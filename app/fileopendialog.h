@@ -15,6 +15,8 @@ struct FileTypeGroup
 };
 
 // The platform's file-open dialog, kept behind this seam so that tests can answer in its place.
+// One dialog at a time, as a modal dialog would have it: not every desktop keeps the window's
+// keys and clicks from reaching it while another process's dialog, or Qt's on Wayland, is open.
 class FileOpenDialog
 {
 public:
@@ -30,7 +32,15 @@ public:
     // belongs to the window (none: a dialog on its own), without blocking the event loop.
     // Exactly one callback runs, once: chosen with the full paths in the dialog's order (none on
     // cancel), or failed with a reason when the dialog cannot do its work. No callback runs once
-    // the dialog is destroyed.
-    virtual void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed)
+    // the dialog is destroyed. While a dialog is open, a further request chooses nothing, at once.
+    void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed);
+    bool isOpen() const { return _open; }
+
+protected:
+    // Shows the dialog as open() describes, to a request that finds none open.
+    virtual void show(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed)
         = 0;
+
+private:
+    bool _open = false;
 };

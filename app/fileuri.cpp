@@ -23,6 +23,7 @@ int hexValue(char c)
     return -1;
 }
 
+// The bytes the percent-encoding stands for; none where a % starts no escape.
 std::optional<QByteArray> percentDecoded(QByteArrayView encoded)
 {
     QByteArray bytes;
@@ -65,20 +66,23 @@ bool hasExtension(const QString &path, const QStringList &extensions)
     });
 }
 
-// Whether the path names an existing regular file, links followed. Where file names are the
-// bytes of their UTF-8 (Linux, the BSDs) those bytes are asked for as they are: a selection of a
-// million files costs a million look-ups and nothing besides.
-bool isRegularFile(const QString &path, const QByteArray &bytes)
+enum class FileKind { Missing, Regular, Other };
+
+// What the path names, links followed. Where file names are the bytes of their UTF-8 (Linux, the
+// BSDs) those bytes are asked for as they are: a selection of a million files costs a million
+// look-ups and nothing besides.
+FileKind kindOf(const QString &path, const QByteArray &bytes)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     Q_UNUSED(path);
-    struct stat status
-    {
-    };
-    return ::stat(bytes.constData(), &status) == 0 && S_ISREG(status.st_mode);
+    struct stat status;
+    if (::stat(bytes.constData(), &status) != 0)
+        return FileKind::Missing;
+    return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
 #else
     Q_UNUSED(bytes);
-    return QFileInfo(path).isFile();
+    const QFileInfo file(path);
+    return !file.exists() ? FileKind::Missing : file.isFile() ? FileKind::Regular : FileKind::Other;
 #endif
 }
 
@@ -112,6 +116,9 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
         return refused("it holds a % that starts no escape");
     if (bytes->contains('\0'))
         return refused("its name holds a NUL byte");
+    // A name cannot hold the separator: an encoded one would name a file in a subfolder.
+    if (bytes->count('/') != rest.count('/'))
+        return refused("a name in it holds an encoded /");
     if (hasDotSegment(*bytes))
         return refused("its path holds . or .. segments");
 
@@ -122,7 +129,7 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
     QString path = QString::fromUtf8(*bytes);
 #ifdef Q_OS_WIN
     if (path.contains(u'\\'))
-        return refused("its path holds a backslash, which Windows reads as a separator");
+        return refused("a name in it holds a \\, which Windows reads as a separator");
     if (!host.isEmpty() && host != "localhost")
         path.prepend(QLatin1String("//") + QString::fromUtf8(host)); // a share of that host
     else if (path.size() >= 3 && path.at(2) == u':')
@@ -131,7 +138,15 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
     if (!host.isEmpty() && host != "localhost")
         return refused("it names a file on another host");
 #endif
-    if (!hasExtension(path, extensions) || !isRegularFile(path, *bytes))
+    if (!hasExtension(path, extensions))
+        return refused("it is not an existing file of the accepted types");
+    const FileKind kind = kindOf(path, *bytes);
+    if (kind == FileKind::Missing) {
+        UriFile missing = refused("it is not an existing file of the accepted types");
+        missing.missing = true;
+        return missing;
+    }
+    if (kind != FileKind::Regular)
         return refused("it is not an existing file of the accepted types");
     return { QDir::toNativeSeparators(path), QString() };
 }

@@ -9,11 +9,13 @@ struct UriFile
 {
     QString path; // with native separators; empty when the URI is not taken
     QString refusal; // why not, in words for a warning
+    bool missing = false; // a local file of the accepted types that does not exist here
 };
 
 // The existing regular file, with one of the extensions in any letter case, that a file URI
 // names (file:///p, file://localhost/p or file:/p). The percent-encoding is read as bytes, and a
 // name whose bytes are not exactly those of a string (invalid UTF-8, a NUL) is refused, so no
-// other file whose name reads alike is ever taken; so are a query, a fragment, another host, and
-// "." or ".." segments, whose file depends on the links on the way.
+// other file whose name reads alike is ever taken; so are a name holding an encoded separator
+// (%2F, and on Windows %5C), which would name a file in a subfolder, a query, a fragment, another
+// host, and "." or ".." segments, whose file depends on the links on the way.
 UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions);

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <langinfo.h>
+#endif
+
 namespace {
 
 bool isHex(QChar c)
@@ -72,4 +76,36 @@ QString visibleInLog(const QString &text)
         return text;
     result += QStringView(text).sliced(copied);
     return result;
+}
+
+LogCharset localeLogCharset()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray codeset(nl_langinfo(CODESET));
+    if (codeset.compare("UTF-8", Qt::CaseInsensitive) != 0
+        && codeset.compare("utf8", Qt::CaseInsensitive) != 0)
+        return LogCharset::Ascii;
+#endif
+    // Elsewhere the log goes to a console that takes Unicode, or is UTF-8.
+    return LogCharset::Utf8;
+}
+
+QByteArray encodedForLog(QStringView text, LogCharset charset)
+{
+    if (charset == LogCharset::Utf8)
+        return text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            bytes.append(char(c.unicode()));
+            continue;
+        }
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(++i));
+        bytes.append(escaped(code).toLatin1());
+    }
+    return bytes;
 }

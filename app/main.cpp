@@ -1,6 +1,7 @@
 #include "myapploader.h"
 #include "myhomepagestate.h"
 #include "platformstart.h"
+#include "standardstreams.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -28,6 +29,7 @@ void dropStyleOverrides()
 
 int main(int argc, char *argv[])
 {
+    setUpStandardStreams();
     // The program takes no arguments, and Qt's own (-style, -reverse, ...) must not reach Qt.
     static char programName[] = "brenvo-pakbon";
     int qtArgc = 1;

@@ -5,12 +5,29 @@
 #include "systemfileopendialog.h"
 
 #include <QLoggingCategory>
+#include <QMimeData>
+
+#ifdef BRENVO_FREEDESKTOP
+#include "portalfiletransfer.h"
+#endif
 
 #include <spreadsheet.h>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcHomePage, "brenvo.pakbon.homepage")
+
+// The drag's data as the QML page reads it, by format.
+void setDropData(QMimeData &data, const QByteArray &uriList, const QList<QUrl> &urls,
+                 const QByteArray &transferKey)
+{
+    if (!uriList.isEmpty())
+        data.setData(QStringLiteral("text/uri-list"), uriList);
+    else
+        data.setUrls(urls);
+    if (!transferKey.isEmpty())
+        data.setData(QStringLiteral("application/vnd.portal.filetransfer"), transferKey);
+}
 
 QStringList supportedExtensions()
 {
@@ -22,9 +39,11 @@ QStringList supportedExtensions()
 
 } // namespace
 
-MyHomePageState::MyHomePageState(std::unique_ptr<FileOpenDialog> dialog, QObject *parent)
+MyHomePageState::MyHomePageState(std::unique_ptr<FileOpenDialog> dialog,
+                                 std::unique_ptr<FileTransfer> transfer, QObject *parent)
     : QObject(parent)
     , _dialog(std::move(dialog))
+    , _transfer(std::move(transfer))
     , _controller(new TextController(this))
 { }
 
@@ -33,6 +52,15 @@ MyHomePageState::~MyHomePageState() = default;
 std::unique_ptr<FileOpenDialog> MyHomePageState::defaultDialog()
 {
     return std::make_unique<SystemFileOpenDialog>();
+}
+
+std::unique_ptr<FileTransfer> MyHomePageState::defaultTransfer()
+{
+#ifdef BRENVO_FREEDESKTOP
+    return std::make_unique<PortalFileTransfer>();
+#else
+    return nullptr;
+#endif
 }
 
 FileTypeGroup MyHomePageState::spreadsheetFileTypeGroup()
@@ -44,38 +72,85 @@ FileTypeGroup MyHomePageState::spreadsheetFileTypeGroup()
 
 void MyHomePageState::ON_SelectSpreadsheet(QWindow *window)
 {
-    if (_dialogOpen)
-        return;
-    _dialogOpen = true;
     // The state owns the dialog, so no answer can arrive after the state is gone.
     _dialog->open(
         window, spreadsheetFileTypeGroup(),
         [this](const QStringList &paths) {
-            _dialogOpen = false;
             if (!paths.isEmpty())
                 select(paths);
         },
-        [this](const QString &reason) {
-            _dialogOpen = false;
+        [](const QString &reason) {
             qCWarning(lcHomePage).noquote()
                 << "Could not choose spreadsheets, the selection is unchanged:" << reason;
         });
 }
 
-bool MyHomePageState::acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls) const
+bool MyHomePageState::acceptsDrop(const QMimeData &data) const
 {
-    return !_dialogOpen && !droppedSpreadsheetPaths(uriList, urls, supportedExtensions()).isEmpty();
+    if (_dialog->isOpen())
+        return false;
+    const SpreadsheetDrop drop = readSpreadsheetDrop(data, supportedExtensions());
+    // In a sandbox, a drop of host files that it cannot see is taken only to say why not.
+    const bool sandboxed = _transfer && _transfer->sandboxed();
+    return !drop.paths.isEmpty()
+        || (sandboxed && (!drop.transferKey.isEmpty() || drop.missingHere));
 }
 
-bool MyHomePageState::ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls)
+bool MyHomePageState::ON_DropSpreadsheets(const QMimeData &data)
 {
-    if (_dialogOpen)
+    if (_dialog->isOpen())
         return false;
-    const QStringList paths = droppedSpreadsheetPaths(uriList, urls, supportedExtensions());
-    if (paths.isEmpty())
+    const SpreadsheetDrop drop = readSpreadsheetDrop(data, supportedExtensions());
+    if (!drop.paths.isEmpty()) {
+        select(drop.paths);
+        return true;
+    }
+    if (!_transfer || !_transfer->sandboxed())
         return false;
-    select(paths);
-    return true;
+    if (!drop.transferKey.isEmpty()) {
+        // The state owns the transfer, so no answer can arrive after the state is gone.
+        _transfer->retrieve(
+            drop.transferKey, [this](const QStringList &paths) { takeTransferred(paths); },
+            [](const QString &reason) {
+                qCWarning(lcHomePage).noquote()
+                    << "The dropped files are refused: the file transfer portal refused their key:"
+                    << reason;
+            });
+        return true;
+    }
+    if (drop.missingHere) {
+        qCWarning(lcHomePage) << "The dropped files are refused: they do not exist inside the "
+                                 "sandbox, and the drag offered no file transfer portal key for "
+                                 "them";
+    }
+    return false;
+}
+
+void MyHomePageState::takeTransferred(const QStringList &paths)
+{
+    // Checked as any other drop, now that they are known.
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uriListOf(paths));
+    if (!ON_DropSpreadsheets(data)) {
+        qCWarning(lcHomePage) << "The dropped files are refused: the file transfer portal gave"
+                              << paths.size() << "that are not all existing spreadsheets";
+    }
+}
+
+bool MyHomePageState::acceptsDrop(const QByteArray &uriList, const QList<QUrl> &urls,
+                                  const QByteArray &transferKey) const
+{
+    QMimeData data;
+    setDropData(data, uriList, urls, transferKey);
+    return acceptsDrop(data);
+}
+
+bool MyHomePageState::ON_DropSpreadsheets(const QByteArray &uriList, const QList<QUrl> &urls,
+                                          const QByteArray &transferKey)
+{
+    QMimeData data;
+    setDropData(data, uriList, urls, transferKey);
+    return ON_DropSpreadsheets(data);
 }
 
 void MyHomePageState::select(const QStringList &paths)

@@ -37,15 +37,26 @@ QString errorText(const QDBusMessage &error)
 
 } // namespace
 
-PortalFileOpenDialog::PortalFileOpenDialog(DialogFolder &folder, QObject *parent)
+PortalFileOpenDialog::PortalFileOpenDialog(DialogFolder &folder,
+                                           std::shared_ptr<WaylandWindowExport> windowExport,
+                                           QObject *parent)
     : QObject(parent)
     , _folder(folder)
+    , _export(std::move(windowExport))
     , _portalWatch(portalService, QDBusConnection::sessionBus(),
-                   QDBusServiceWatcher::WatchForUnregistration)
+                   QDBusServiceWatcher::WatchForOwnerChange)
 {
-    connect(&_portalWatch, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-        fail(QStringLiteral("the desktop portal went away while its dialog was open"));
-    });
+    // A portal started for the request takes the name from nobody; any other change means the
+    // portal that has the request is gone, and a new owner knows nothing of it.
+    connect(&_portalWatch, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+                if (oldOwner.isEmpty())
+                    return;
+                fail(newOwner.isEmpty()
+                         ? QStringLiteral("the desktop portal went away while its dialog was open")
+                         : QStringLiteral("another program took the desktop portal's name while "
+                                          "its dialog was open"));
+            });
 }
 
 PortalFileOpenDialog::~PortalFileOpenDialog()
@@ -113,21 +124,16 @@ QString PortalFileOpenDialog::requestPath(const QString &uniqueBusName, const QS
     return portalPath + QLatin1String("/request/") + sender + QLatin1Char('/') + token;
 }
 
-void PortalFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen chosen,
+void PortalFileOpenDialog::show(QWindow *window, const FileTypeGroup &group, Chosen chosen,
                                 Failed failed)
 {
-    // The window waits for the open dialog, so a second request chooses nothing; failing it
-    // would give up the portal for good.
-    if (_pending != 0) {
-        chosen({});
-        return;
-    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         failed(QStringLiteral("there is no session bus"));
         return;
     }
-    _export = std::make_unique<WaylandWindowExport>(window);
+    if (!_export || _export->window() != window)
+        _export = std::make_shared<WaylandWindowExport>(window);
     const QString parent = parentHandle(QGuiApplication::platformName(),
                                         window ? quintptr(window->winId()) : 0, _export->handle());
     const uint request = ++_requests;
@@ -177,6 +183,7 @@ void PortalFileOpenDialog::onOpenFileReply(uint request, const QDBusMessage &rep
         return;
     }
     _replied = true;
+    _owner = reply.service();
     const QString path = qvariant_cast<QDBusObjectPath>(arguments.constFirst()).path();
     if (path != _requestPath)
         listenAt(path); // a portal older than 0.9 names its own
@@ -197,6 +204,9 @@ void PortalFileOpenDialog::onResponse(const QDBusMessage &response)
 {
     // Signals already queued when the request ended still arrive, and so do repeated ones.
     if (_pending == 0 || response.path() != _requestPath)
+        return;
+    // Only the portal that took the request answers it.
+    if (!_owner.isEmpty() && response.service() != _owner)
         return;
     const QList<QVariant> arguments = response.arguments();
     if (response.signature() != QLatin1String("ua{sv}")) {
@@ -265,6 +275,7 @@ void PortalFileOpenDialog::finish()
                                              responseSignal, this, SLOT(onResponse(QDBusMessage)));
     _pending = 0;
     _replied = false;
+    _owner.clear();
     _requestPath.clear();
     _chosen = nullptr;
     _failed = nullptr;

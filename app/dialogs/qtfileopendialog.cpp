@@ -22,7 +22,7 @@ QString QtFileOpenDialog::nameFilter(const FileTypeGroup &group)
         + QLatin1Char(')');
 }
 
-void QtFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen chosen,
+void QtFileOpenDialog::show(QWindow *window, const FileTypeGroup &group, Chosen chosen,
                             Failed failed)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {

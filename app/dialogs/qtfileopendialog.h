@@ -23,10 +23,11 @@ public:
     QtFileOpenDialog(Look look, DialogFolder &folder, QObject *parent = nullptr);
     ~QtFileOpenDialog() override;
 
-    void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override;
-
     // The Qt name filter for a group: its label as it stands, then the patterns Qt matches on.
     static QString nameFilter(const FileTypeGroup &group);
+
+protected:
+    void show(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override;
 
 private:
     Look _look;

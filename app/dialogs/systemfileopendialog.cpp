@@ -45,10 +45,12 @@ void SystemFileOpenDialog::queryDesktopFacts(QObject *context, QWindow *window, 
             DesktopFacts facts;
             facts.freedesktop = true;
             facts.portalAnswers = available;
-            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
                 facts.windowExportable = true;
-            else if (available)
-                facts.windowExportable = !WaylandWindowExport(window).handle().isEmpty();
+            } else if (available) {
+                facts.windowExport = std::make_shared<WaylandWindowExport>(window);
+                facts.windowExportable = !facts.windowExport->handle().isEmpty();
+            }
             answer(facts);
         });
 #else
@@ -58,12 +60,14 @@ void SystemFileOpenDialog::queryDesktopFacts(QObject *context, QWindow *window, 
 #endif
 }
 
-std::unique_ptr<FileOpenDialog> SystemFileOpenDialog::make(FileDialogBackend backend)
+std::unique_ptr<FileOpenDialog>
+SystemFileOpenDialog::make(FileDialogBackend backend,
+                           std::shared_ptr<WaylandWindowExport> windowExport)
 {
     switch (backend) {
     case FileDialogBackend::Portal:
 #ifdef BRENVO_FREEDESKTOP
-        return std::make_unique<PortalFileOpenDialog>(_folder);
+        return std::make_unique<PortalFileOpenDialog>(_folder, std::move(windowExport));
 #else
         break; // chosen only where there is a portal to ask
 #endif
@@ -75,15 +79,11 @@ std::unique_ptr<FileOpenDialog> SystemFileOpenDialog::make(FileDialogBackend bac
     return std::make_unique<QtFileOpenDialog>(QtFileOpenDialog::Look::Native, _folder);
 }
 
-void SystemFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Chosen chosen,
+void SystemFileOpenDialog::show(QWindow *window, const FileTypeGroup &group, Chosen chosen,
                                 Failed failed)
 {
     if (_dialog) {
         openChosen(window, group, std::move(chosen), std::move(failed));
-        return;
-    }
-    if (_waiting) {
-        chosen({});
         return;
     }
     _waiting = Waiting { window, group, std::move(chosen), std::move(failed) };
@@ -93,7 +93,7 @@ void SystemFileOpenDialog::open(QWindow *window, const FileTypeGroup &group, Cho
 void SystemFileOpenDialog::takeFacts(const DesktopFacts &facts)
 {
     _backend = chooseFileDialogBackend(facts);
-    _dialog = make(_backend);
+    _dialog = make(_backend, facts.windowExport);
     Waiting waiting = std::move(*_waiting);
     _waiting.reset();
     openChosen(waiting.window, waiting.group, std::move(waiting.chosen), std::move(waiting.failed));
@@ -109,11 +109,18 @@ void SystemFileOpenDialog::openChosen(QWindow *window, const FileTypeGroup &grou
     _dialog->open(
         window, group, chosen,
         [this, window = QPointer<QWindow>(window), group, chosen, failed](const QString &reason) {
-            qCWarning(lcDialog).noquote()
-                << "The desktop portal's dialog failed, Qt's shows instead:" << reason;
-            _backend = FileDialogBackend::Widgets;
-            // Its call is still on the stack.
-            _failedDialog = std::exchange(_dialog, make(_backend));
-            _dialog->open(window, group, chosen, failed);
+            fallBackToWidgets(window, group, chosen, failed, reason);
         });
+}
+
+void SystemFileOpenDialog::fallBackToWidgets(QWindow *window, const FileTypeGroup &group,
+                                             Chosen chosen, Failed failed, const QString &reason)
+{
+    qCWarning(lcDialog).noquote() << "The desktop portal's dialog failed, Qt's shows instead:"
+                                  << reason;
+    _backend = FileDialogBackend::Widgets;
+    const std::shared_ptr<FileOpenDialog> failedDialog = std::exchange(_dialog, make(_backend));
+    QMetaObject::invokeMethod(
+        this, [failedDialog] {}, Qt::QueuedConnection);
+    _dialog->open(window, group, std::move(chosen), std::move(failed));
 }

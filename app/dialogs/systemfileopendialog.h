@@ -18,12 +18,16 @@ enum class FileDialogBackend {
     Widgets, // Qt's widget dialog: works everywhere, attached by Qt itself
 };
 
+class WaylandWindowExport;
+
 // What the choice depends on, found out when the dialog is first asked for.
 struct DesktopFacts
 {
     bool freedesktop = false; // Linux or a BSD: X11 or Wayland
     bool portalAnswers = false; // a desktop portal with a FileChooser is on the session bus
     bool windowExportable = false; // another process's dialog can be attached to our window
+    // The Wayland window's export made to find that out, which the portal's first request uses.
+    std::shared_ptr<WaylandWindowExport> windowExport;
 };
 
 // The one place the dialog is chosen. macOS and Windows have a native dialog that Qt attaches.
@@ -50,9 +54,8 @@ public:
     explicit SystemFileOpenDialog(FactsQuery queryFacts);
     ~SystemFileOpenDialog() override;
 
-    // While the facts are still coming, a second request chooses nothing: the first one is
-    // waiting for them, and one dialog opens once they are in.
-    void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override;
+protected:
+    void show(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override;
 
 private:
     struct Waiting
@@ -64,14 +67,18 @@ private:
     };
 
     static void queryDesktopFacts(QObject *context, QWindow *window, FactsAnswer answer);
-    std::unique_ptr<FileOpenDialog> make(FileDialogBackend backend);
+    std::unique_ptr<FileOpenDialog> make(FileDialogBackend backend,
+                                         std::shared_ptr<WaylandWindowExport> windowExport = {});
     void takeFacts(const DesktopFacts &facts);
     void openChosen(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed);
+    // The portal has failed: Qt's widget dialog takes the request, and every one after it, and
+    // the portal's back end goes once its call, still on the stack, has returned.
+    void fallBackToWidgets(QWindow *window, const FileTypeGroup &group, Chosen chosen,
+                           Failed failed, const QString &reason);
 
     FactsQuery _queryFacts;
     DialogFolder _folder;
     std::optional<Waiting> _waiting;
     FileDialogBackend _backend = FileDialogBackend::Platform;
     std::unique_ptr<FileOpenDialog> _dialog;
-    std::unique_ptr<FileOpenDialog> _failedDialog;
 };

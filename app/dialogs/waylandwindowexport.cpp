@@ -37,6 +37,7 @@ const zxdg_exported_v2_listener exportedV2Listener { onHandleV2 };
 } // namespace
 
 WaylandWindowExport::WaylandWindowExport(QWindow *window)
+    : _window(window)
 {
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
     if (!window || !native || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))

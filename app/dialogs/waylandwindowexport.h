@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWindow>
 
 #include <cstdint>
 
-class QWindow;
 struct wl_event_queue;
 struct zxdg_exporter_v1;
 struct zxdg_exported_v1;
@@ -23,12 +24,14 @@ public:
 
     // Empty where the window is no Wayland window or the compositor exports none.
     const QString &handle() const { return _handle; }
+    QWindow *window() const { return _window; }
 
     // Wayland listeners are plain C callbacks; these take their answers.
     void offerGlobal(const char *interface, uint32_t name);
     void setHandle(const char *handle) { _handle = QString::fromUtf8(handle); }
 
 private:
+    QPointer<QWindow> _window;
     wl_event_queue *_queue = nullptr;
     // The compositor's names of the two versions of the exporter; 0 where it offers none.
     uint32_t _exporterV1Name = 0;

@@ -16,7 +16,7 @@ public:
         Failed failed;
     };
 
-    void open(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override
+    void show(QWindow *window, const FileTypeGroup &group, Chosen chosen, Failed failed) override
     {
         requests.push_back({ window, group, std::move(chosen), std::move(failed) });
     }

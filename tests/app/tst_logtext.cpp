@@ -1,9 +1,11 @@
+#include <QScopeGuard>
 #include <QTest>
 
 #include <logtext.h>
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 
 namespace {
 
@@ -36,6 +38,8 @@ QString ofCode(char32_t code)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(LogCharset)
 
 // File names are outside input: the log must show them without letting them steer the terminal,
 // and two different selections must never read alike.
@@ -134,6 +138,54 @@ private slots:
     {
         QFETCH(QString, text);
         QCOMPARE(visibleInLog(text), text);
+    }
+
+    void writesTheLocalesCharacterSet_data()
+    {
+        QTest::addColumn<LogCharset>("charset");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+
+        const auto ascii = LogCharset::Ascii;
+        const auto utf8 = LogCharset::Utf8;
+        QTest::newRow("ASCII as it is") << ascii << QStringLiteral("[File: '/x/a.csv']\n")
+                                        << QByteArray("[File: '/x/a.csv']\n");
+        QTest::newRow("a letter") << ascii << QStringLiteral("Caf\u00e9")
+                                  << QByteArray("Caf\\u00e9");
+        QTest::newRow("U+201B, whose UTF-8 holds 0x9B, CSI in an 8-bit terminal")
+            << ascii << QStringLiteral("a\u201bb") << QByteArray("a\\u201bb");
+        QTest::newRow("CSI itself, a C1 control")
+            << ascii << QStringLiteral("a\u009bb") << QByteArray("a\\x9bb");
+        QTest::newRow("beyond U+FFFF")
+            << ascii << QStringLiteral("\U0001F600") << QByteArray("\\U0001f600");
+        QTest::newRow("a lone surrogate")
+            << ascii << QStringLiteral("a") + QChar(0xdc00) << QByteArray("a\\udc00");
+        QTest::newRow("UTF-8 where the locale's is")
+            << utf8 << QStringLiteral("Caf\u00e9 \u201b") << QByteArray("Caf\xc3\xa9 \xe2\x80\x9b");
+    }
+
+    void writesTheLocalesCharacterSet()
+    {
+        QFETCH(LogCharset, charset);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(encodedForLog(text, charset), bytes);
+        if (charset == LogCharset::Ascii)
+            QCOMPARE(readBack(QString::fromLatin1(bytes)), text);
+    }
+
+    void followsTheLocalesCharacterSet()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("The log is in the locale's character set on Linux and macOS only.");
+#endif
+        const QByteArray previous = std::setlocale(LC_CTYPE, nullptr);
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_CTYPE, previous.constData()); });
+        QVERIFY(std::setlocale(LC_CTYPE, "C"));
+        QCOMPARE(localeLogCharset(), LogCharset::Ascii);
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+            QSKIP("This system has no C.UTF-8 locale.");
+        QCOMPARE(localeLogCharset(), LogCharset::Utf8);
     }
 
     void differentNamesLogDifferently_data()

@@ -1,8 +1,10 @@
 #include "fakefileopendialog.h"
+#include "fakefiletransfer.h"
 #include "logcapture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,10 +173,12 @@ private slots:
             paths.append(QDir::toNativeSeparators(file.fileName()));
         }
         _state->controller()->setText(QStringLiteral("getypt"));
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), uriList);
 
-        QCOMPARE(_state->acceptsDrop(uriList, {}), taken);
+        QCOMPARE(_state->acceptsDrop(data), taken);
         LogCapture log;
-        _state->ON_DropSpreadsheets(uriList, {});
+        _state->ON_DropSpreadsheets(data);
 
         if (taken) {
             const QString forms = QStringLiteral("File: '%1', File: '%2'").arg(paths[0], paths[1]);
@@ -187,6 +191,86 @@ private slots:
             QCOMPARE(fieldText(), QStringLiteral("getypt"));
             QVERIFY2(_state->spreadsheet().isEmpty(), "A refused drop should select nothing.");
         }
+    }
+
+    void dropInASandboxIsReadThroughTheFileTransferPortal_data()
+    {
+        QTest::addColumn<bool>("sandboxed");
+        QTest::addColumn<QString>("portal"); // how it answers: "spreadsheets", "other", "refuses"
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("warned");
+
+        QTest::newRow("the key's spreadsheets") << true << "spreadsheets" << true << QString();
+        QTest::newRow("a key for another type")
+            << true << "other" << false << "not all existing spreadsheets";
+        QTest::newRow("a key the portal refuses")
+            << true << "refuses" << false << "refused their key: no such transfer";
+        QTest::newRow("outside a sandbox, the key is not asked for")
+            << false << "" << false << QString();
+    }
+
+    // The drag of a sandboxed program's host files: their paths, which do not exist here, and
+    // the key that the portal turns into paths that do.
+    void dropInASandboxIsReadThroughTheFileTransferPortal()
+    {
+        QFETCH(bool, sandboxed);
+        QFETCH(QString, portal);
+        QFETCH(bool, taken);
+        QFETCH(QString, warned);
+        QTemporaryDir folder;
+        for (const char *name : { "b.ods", "a.csv", "notes.txt" })
+            QVERIFY(QFile(folder.filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly));
+        auto transfer = std::make_unique<FakeFileTransfer>(sandboxed);
+        FakeFileTransfer *portalSide = transfer.get();
+        _state = std::make_unique<MyHomePageState>(std::make_unique<FakeFileOpenDialog>(),
+                                                   std::move(transfer));
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), "file:///host/only/b.ods\r\n");
+        data.setData(QStringLiteral("application/vnd.portal.filetransfer"),
+                     QByteArray("k3y", 4)); // ended as a C string
+
+        LogCapture log;
+        QCOMPARE(_state->acceptsDrop(data), sandboxed);
+        QCOMPARE(_state->ON_DropSpreadsheets(data), sandboxed);
+        QVERIFY2(portalSide->requests.size() == (sandboxed ? 1 : 0),
+                 "The portal should be asked for the key's files only in a sandbox.");
+        const QStringList spreadsheets { folder.filePath("b.ods"), folder.filePath("a.csv") };
+        if (portal == QLatin1String("refuses")) {
+            portalSide->requests.front().refused(QStringLiteral("no such transfer"));
+        } else if (!portal.isEmpty()) {
+            QCOMPARE(portalSide->requests.front().key, QStringLiteral("k3y"));
+            portalSide->requests.front().retrieved(
+                portal == QLatin1String("spreadsheets")
+                    ? spreadsheets
+                    : QStringList { folder.filePath("a.csv"), folder.filePath("notes.txt") });
+        }
+
+        if (taken) {
+            QCOMPARE(pathsOf(_state->spreadsheet()), spreadsheets);
+            QCOMPARE(log.texts(QtDebugMsg).size(), 1);
+        } else {
+            QVERIFY2(_state->spreadsheet().isEmpty() && log.texts(QtDebugMsg).isEmpty(),
+                     "A refused drop should select and log nothing.");
+        }
+        const QStringList warnings = log.texts(QtWarningMsg);
+        QVERIFY2(warned.isEmpty() ? warnings.isEmpty()
+                                  : warnings.size() == 1 && warnings.front().contains(warned),
+                 qPrintable("Expected a warning of '" + warned + "': " + warnings.join(u'|')));
+    }
+
+    void dropOfHostFilesInASandboxIsRefusedSayingWhy()
+    {
+        _state = std::make_unique<MyHomePageState>(std::make_unique<FakeFileOpenDialog>(),
+                                                   std::make_unique<FakeFileTransfer>(true));
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(QStringLiteral("/host/only/b.ods")) });
+        LogCapture log;
+        QVERIFY2(_state->acceptsDrop(data), "The drag should come in, to be told why not.");
+        QVERIFY2(!_state->ON_DropSpreadsheets(data), "The drop should be refused.");
+        const QStringList warnings = log.texts(QtWarningMsg);
+        QVERIFY2(warnings.size() == 1
+                     && warnings.front().contains("do not exist inside the sandbox"),
+                 qPrintable("The warning should say why: " + warnings.join(u'|')));
     }
 
     void oneDialogAtATime_data()
@@ -203,14 +287,15 @@ private slots:
         QTemporaryDir folder;
         QFile dropped(folder.filePath(QStringLiteral("dropped.xlsx")));
         QVERIFY(dropped.open(QIODevice::WriteOnly));
-        const QList<QUrl> drop { QUrl::fromLocalFile(dropped.fileName()) };
+        QMimeData drop;
+        drop.setUrls({ QUrl::fromLocalFile(dropped.fileName()) });
 
         _state->ON_SelectSpreadsheet(nullptr);
         LogCapture log;
         _state->ON_SelectSpreadsheet(nullptr);
         QVERIFY2(_dialog->requests.size() == 1,
                  "A second press while the dialog is open should open no second dialog.");
-        QVERIFY2(!_state->acceptsDrop({}, drop) && !_state->ON_DropSpreadsheets({}, drop),
+        QVERIFY2(!_state->acceptsDrop(drop) && !_state->ON_DropSpreadsheets(drop),
                  "A drop while the dialog is open should be refused.");
         QVERIFY2(log.messages.isEmpty() && fieldText().isEmpty(),
                  "Nothing should change while the dialog is open.");
@@ -222,15 +307,13 @@ private slots:
             open.chosen(closing == QLatin1String("chosen") ? QStringList { "/a.xlsx" }
                                                            : QStringList {});
 
-        QVERIFY2(_state->acceptsDrop({}, drop),
-                 "Once the dialog is closed, a drop should be taken.");
+        QVERIFY2(_state->acceptsDrop(drop), "Once the dialog is closed, a drop should be taken.");
         _state->ON_SelectSpreadsheet(nullptr);
         QVERIFY2(_dialog->requests.size() == 2,
                  "Once the dialog is closed, a press should open the next one.");
         _dialog->requests.back().chosen({ "/b.xlsx" });
         QCOMPARE(fieldText(), QStringLiteral("File: '/b.xlsx'"));
-        QVERIFY2(_state->ON_DropSpreadsheets({}, drop),
-                 "After that, a drop should be a selection.");
+        QVERIFY2(_state->ON_DropSpreadsheets(drop), "After that, a drop should be a selection.");
         QCOMPARE(pathsOf(_state->spreadsheet()),
                  QStringList { QDir::toNativeSeparators(dropped.fileName()) });
     }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -23,6 +24,7 @@
 #include <hiddencharacters.h>
 #include <logtext.h>
 #include <portalfileopendialog.h>
+#include <portalfiletransfer.h>
 #include <statewait.h>
 #include <systemfileopendialog.h>
 
@@ -56,6 +58,9 @@ enum class Step {
     AnswerWithUrisAsBytes, // Response 0 with "uris" as bytes instead of strings
     AnswerWithUrisAsString, // Response 0 with "uris" as one string
     Leave, // the portal's name leaves the bus
+    TakeOver, // another program takes the portal's name
+    AnswerAsAnotherProgram, // Response 0 from a program that does not own the portal's name
+    AnswerAsTheNewOwner, // Response 0 from the program that took the portal's name
     PressEscape, // the user presses Escape in the waiting window
 };
 
@@ -113,9 +118,13 @@ public:
         response.setArguments(arguments);
         _bus.send(response);
     }
-    void respond(uint code, const QVariant &uris)
+    void respond(uint code, const QVariant &uris) { _bus.send(responseMessage(code, uris)); }
+    QDBusMessage responseMessage(uint code, const QVariant &uris) const
     {
-        respond(answerPath, { code, QVariantMap { { QStringLiteral("uris"), uris } } });
+        QDBusMessage response
+            = QDBusMessage::createSignal(answerPath, requestInterface, QStringLiteral("Response"));
+        response.setArguments({ code, QVariantMap { { QStringLiteral("uris"), uris } } });
+        return response;
     }
 
     QDBusMessage openFile;
@@ -126,6 +135,31 @@ public:
 
 private:
     QDBusConnection _bus;
+};
+
+// The document portal's file transfer, which knows one key.
+class FakeDocuments final : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() != QLatin1String("RetrieveFiles"))
+            return false;
+        const QString key = message.arguments().value(0).toString();
+        if (key == QLatin1String("known"))
+            connection.send(message.createReply(QVariant(paths)));
+        else if (key == QLatin1String("malformed"))
+            connection.send(message.createReply(QVariant(paths.join(u'\n'))));
+        else
+            connection.send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                         QStringLiteral("no transfer \x1b[31m")));
+        return true;
+    }
+
+    QStringList paths;
 };
 
 // Counts the keys that reach it: a window the dialog still blocks gets none.
@@ -158,6 +192,8 @@ class TestPortalDialogOnBus : public QObject
 private:
     QProcess _bus;
     std::optional<QDBusConnection> _portalSide;
+    // Another program on the bus, which may take the portal's name.
+    std::optional<QDBusConnection> _intruder;
     std::unique_ptr<FakePortal> _portal;
     std::unique_ptr<KeyCountingWindow> _window;
     DialogFolder _dialogFolder;
@@ -256,6 +292,37 @@ private:
         case Step::Leave:
             _portalSide->unregisterService(portalService);
             return;
+        case Step::TakeOver:
+            QVERIFY2(_intruder->interface()
+                         ->registerService(portalService,
+                                           QDBusConnectionInterface::ReplaceExistingService)
+                         .isValid(),
+                     "Another program should be able to take the portal's name.");
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return QDBusConnection::sessionBus().interface()->serviceOwner(
+                                        portalService)
+                                 == _intruder->baseService();
+                         },
+                         waitMs),
+                     "The portal's name should have its new owner.");
+            return;
+        case Step::AnswerAsAnotherProgram:
+            // Both to everyone listening and to the program alone, which the bus lets through
+            // whatever the program listens for.
+            for (QDBusMessage response :
+                 { QDBusMessage::createSignal(_portal->answerPath, requestInterface,
+                                              QStringLiteral("Response")),
+                   QDBusMessage::createTargetedSignal(QDBusConnection::sessionBus().baseService(),
+                                                      _portal->answerPath, requestInterface,
+                                                      QStringLiteral("Response")) }) {
+                response.setArguments({ 0u, QVariantMap { { QStringLiteral("uris"), uris } } });
+                _intruder->send(response);
+            }
+            return;
+        case Step::AnswerAsTheNewOwner:
+            _intruder->send(_portal->responseMessage(0, uris));
+            return;
         case Step::PressEscape:
             // Escape means something only once the reply is in.
             QVERIFY(allSentHasArrived());
@@ -285,6 +352,8 @@ private slots:
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         _portalSide = QDBusConnection::connectToBus(address, QStringLiteral("portal"));
         QVERIFY2(_portalSide->isConnected(), "The portal's side should reach the bus.");
+        _intruder = QDBusConnection::connectToBus(address, QStringLiteral("intruder"));
+        QVERIFY2(_intruder->isConnected(), "Another program should reach the bus.");
         QVERIFY(QDBusConnection::sessionBus().connect(QString(), markerPath, markerInterface,
                                                       QStringLiteral("Marker"), this,
                                                       SLOT(onMarker())));
@@ -295,6 +364,8 @@ private slots:
         UriNameCases::removeFiles(_folder.path());
         _portalSide.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        _intruder.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
         _bus.kill();
         _bus.waitForFinished();
     }
@@ -304,7 +375,11 @@ private slots:
         _portal = std::make_unique<FakePortal>(*_portalSide);
         QVERIFY(_portalSide->registerVirtualObject(portalPath, _portal.get(),
                                                    QDBusConnection::SubPath));
-        QVERIFY(_portalSide->registerService(portalService));
+        // As xdg-desktop-portal does, it lets another portal take its name.
+        QVERIFY(_portalSide->interface()
+                    ->registerService(portalService, QDBusConnectionInterface::DontQueueService,
+                                      QDBusConnectionInterface::AllowReplacement)
+                    .isValid());
         _window = std::make_unique<KeyCountingWindow>();
         _window->show();
         _window->requestActivate();
@@ -317,6 +392,7 @@ private slots:
         _dialog.reset();
         _window.reset();
         _portalSide->unregisterService(portalService);
+        _intruder->unregisterService(portalService);
         _portalSide->unregisterObject(portalPath, QDBusConnection::UnregisterTree);
         _portal.reset();
     }
@@ -364,6 +440,12 @@ private slots:
             << QList<S> { S::Reply, S::Leave } << O::Failed;
         QTest::newRow("gone after answering, then an error reply")
             << QList<S> { S::Answer, S::Leave } << O::Chosen;
+        QTest::newRow("its name taken by another program while its dialog is open")
+            << QList<S> { S::Reply, S::TakeOver } << O::Failed;
+        QTest::newRow("its name taken, and the new owner answers for the request")
+            << QList<S> { S::Reply, S::TakeOver, S::AnswerAsTheNewOwner } << O::Failed;
+        QTest::newRow("an answer from a program that is not the portal")
+            << QList<S> { S::Reply, S::AnswerAsAnotherProgram, S::Cancel } << O::Cancelled;
         QTest::newRow("replied, never answers: Escape gives up")
             << QList<S> { S::Reply, S::PressEscape } << O::Cancelled;
         QTest::newRow("Escape, then a late answer")
@@ -472,6 +554,49 @@ private slots:
         }
     }
 
+    void fileTransferGivesTheKeysFiles_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("retrieved");
+
+        QTest::newRow("a key it knows") << "known" << true;
+        QTest::newRow("a key it refuses") << "unknown" << false;
+        QTest::newRow("an answer of another type") << "malformed" << false;
+    }
+
+    void fileTransferGivesTheKeysFiles()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, retrieved);
+        const QString documentsPath = QStringLiteral("/org/freedesktop/portal/documents");
+        const QString documentsService = QStringLiteral("org.freedesktop.portal.Documents");
+        FakeDocuments documents;
+        documents.paths = QStringList { _folder.filePath("b.csv"), _folder.filePath("a, b's.csv") };
+        QVERIFY(_portalSide->registerVirtualObject(documentsPath, &documents));
+        QVERIFY(_portalSide->registerService(documentsService));
+        const auto unregister = qScopeGuard([&] {
+            _portalSide->unregisterService(documentsService);
+            _portalSide->unregisterObject(documentsPath);
+        });
+
+        PortalFileTransfer transfer;
+        QList<QStringList> answers;
+        QString refusal;
+        transfer.retrieve(
+            key, [&](const QStringList &paths) { answers.append(paths); },
+            [&](const QString &reason) { refusal = reason; });
+        QVERIFY2(QTest::qWaitFor([&] { return !answers.isEmpty() || !refusal.isEmpty(); }, waitMs),
+                 "The portal should answer.");
+        if (retrieved) {
+            QCOMPARE(answers, QList<QStringList> { documents.paths });
+        } else {
+            QVERIFY2(answers.isEmpty() && !holdsHidden(refusal),
+                     qPrintable("A refused key should give no files, and a reason written "
+                                "visibly: "
+                                + visibleInLog(refusal)));
+        }
+    }
+
     void asksWhetherAPortalRuns_data()
     {
         QTest::addColumn<FakePortal::Version>("version");
@@ -497,13 +622,27 @@ private slots:
         QCOMPARE(answers, QList<bool> { available });
     }
 
+    void fallBackToQtsDialogStartsInTheLastFolder_data()
+    {
+        QTest::addColumn<QList<Step>>("failure");
+        QTest::addColumn<QString>("warned");
+
+        QTest::newRow("an error reply")
+            << QList<Step> { Step::ReplyWithError } << "no dialog today";
+        QTest::newRow("its name taken by another program")
+            << QList<Step> { Step::Reply, Step::TakeOver }
+            << "another program took the desktop portal's name";
+    }
+
     // The portal's failure hands over to Qt's dialog, which starts where the portal left off.
     void fallBackToQtsDialogStartsInTheLastFolder()
     {
+        QFETCH(QList<Step>, failure);
+        QFETCH(QString, warned);
         LogCapture log;
         SystemFileOpenDialog system(
             [](QObject *, QWindow *, const SystemFileOpenDialog::FactsAnswer &answer) {
-                answer({ true, true, true });
+                answer({ true, true, true, nullptr });
             });
         open(system);
         QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
@@ -521,7 +660,8 @@ private slots:
         const QVariantMap options = qdbus_cast<QVariantMap>(_portal->openFile.arguments().at(2));
         QCOMPARE(options.value(QStringLiteral("current_folder")).toByteArray(),
                  QFile::encodeName(_folder.path()) + '\0');
-        _portal->replyWithError(QStringLiteral("no dialog today"));
+        for (const Step step : failure)
+            run(step, QVariant());
 
         QFileDialog *fileDialog = nullptr;
         QVERIFY2(QTest::qWaitFor(
@@ -538,7 +678,7 @@ private slots:
         fileDialog->reject();
         QCOMPARE(_outcomes, QList<Outcome> { Outcome::Cancelled });
         const QStringList warnings = log.texts(QtWarningMsg);
-        QVERIFY2(warnings.filter(QLatin1String("no dialog today")).size() == 1,
+        QVERIFY2(warnings.filter(warned).size() == 1,
                  qPrintable("The fall-back should be warned of once: " + warnings.join(u'|')));
     }
 };

@@ -72,7 +72,7 @@ private slots:
         QFETCH(bool, portalAnswers);
         QFETCH(bool, windowExportable);
         QFETCH(FileDialogBackend, expected);
-        QCOMPARE(chooseFileDialogBackend({ freedesktop, portalAnswers, windowExportable }),
+        QCOMPARE(chooseFileDialogBackend({ freedesktop, portalAnswers, windowExportable, nullptr }),
                  expected);
     }
 
@@ -92,7 +92,7 @@ private slots:
                  "The desktop should be asked once, about the window pressed in.");
         QVERIFY2(shownFileDialogs().isEmpty(), "No dialog should open before the answer.");
 
-        facts.answers.front()({ true, false, false });
+        facts.answers.front()({ true, false, false, nullptr });
         QList<QFileDialog *> shown = shownFileDialogs();
         QVERIFY2(shown.size() == 1, "One dialog should open once the answer is in.");
         QVERIFY2(shown.front()->windowHandle()->transientParent() == &window,
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(secondChosen, QList<QStringList> { QStringList {} });
         QCOMPARE(facts.answers.size(), size_t(1));
 
-        facts.answers.front()({ true, false, false });
+        facts.answers.front()({ true, false, false, nullptr });
         const QList<QFileDialog *> shown = shownFileDialogs();
         QVERIFY2(shown.size() == 1, "Only the first request should open a dialog.");
         shown.front()->reject();

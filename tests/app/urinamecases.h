@@ -31,9 +31,14 @@ inline bool makeFile(const QByteArray &path)
 inline bool makeFiles(const QString &folder)
 {
     bool made = QDir(folder).mkdir(QStringLiteral("map.csv"))
-        && QDir(folder).mkdir(QStringLiteral("sub"));
-    QList<QByteArray> names { "ok.csv", "notes.txt", "u\xef\xbf\xbd.csv", "n\xef\xbf\xbe.csv",
-                              "n\xef\xbf\xbf.csv" };
+        && QDir(folder).mkdir(QStringLiteral("sub")) && QDir(folder).mkdir(QStringLiteral("k"));
+    QList<QByteArray> names {
+        "ok.csv", "notes.txt", "u\xef\xbf\xbd.csv", "n\xef\xbf\xbe.csv", "n\xef\xbf\xbf.csv",
+        "k/b.csv"
+    };
+#ifndef Q_OS_WIN
+    names.append("k\\b.csv"); // a backslash is a character like any other here
+#endif
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     names.append("u\xff.csv"); // other file systems take valid UTF-8 names only
 #endif
@@ -73,6 +78,17 @@ inline void addRows(const QString &folder)
     QTest::newRow("an encoded surrogate") << in + "n%ED%A0%80.csv" << QString();
     QTest::newRow("%00") << in + "ok%00.csv" << QString();
     QTest::newRow("a % that starts no escape") << in + "ok%G0.csv" << QString();
+    QTest::newRow("an encoded / inside a name, next to that subfolder's file")
+        << in + "k%2Fb.csv" << QString();
+    QTest::newRow("an encoded / in lower-case hex") << in + "k%2fb.csv" << QString();
+#ifdef Q_OS_WIN
+    QTest::newRow("an encoded \\, a separator on Windows") << in + "k%5Cb.csv" << QString();
+#else
+    QTest::newRow("an encoded \\, a character of the name")
+        << in + "k%5Cb.csv" << exact("k\\b.csv");
+#endif
+    QTest::newRow("the subfolder's file, named with a plain /")
+        << in + "k/b.csv" << exact("k/b.csv");
     QTest::newRow("..") << in + "sub/../ok.csv" << QString();
     QTest::newRow(".") << in + "./ok.csv" << QString();
     QTest::newRow("a query") << in + "ok.csv?q=1" << QString();

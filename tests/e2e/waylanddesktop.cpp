@@ -86,7 +86,9 @@ QString WaylandDesktop::start()
     swayEnvironment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
     _sway.setProcessEnvironment(swayEnvironment);
     _sway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _sway.start(command.takeFirst(), command + QStringList { "-c", config.fileName() });
+    // Taken first: the order in which a call's arguments are made is the compiler's.
+    const QString program = command.takeFirst();
+    _sway.start(program, command + QStringList { "-c", config.fileName() });
     if (!_sway.waitForStarted(waitMs))
         return QStringLiteral("sway did not start.");
     if (!waitUntil([this] {

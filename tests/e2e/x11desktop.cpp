@@ -142,6 +142,26 @@ QString X11Desktop::homePath() const
 bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
                         const QStringList &extraEnvironment)
 {
+    return launchProgram(kind, QStringLiteral(BRENVO_PAKBON_BINARY), arguments, extraEnvironment);
+}
+
+bool X11Desktop::launchRedirected(DialogKind kind, const QString &redirections)
+{
+    // The shell sets the streams up and becomes the program.
+    return launchProgram(kind, QStringLiteral("/bin/sh"),
+                         { "-c", QLatin1String("exec \"$0\" ") + redirections,
+                           QStringLiteral(BRENVO_PAKBON_BINARY) },
+                         {});
+}
+
+qint64 X11Desktop::programId() const
+{
+    return program() ? program()->processId() : 0;
+}
+
+bool X11Desktop::launchProgram(DialogKind kind, const QString &binary, const QStringList &arguments,
+                               const QStringList &extraEnvironment)
+{
     QProcessEnvironment environment = _x11;
     environment.insert("HOME", _home->path());
     if (kind == DialogKind::Gtk)
@@ -152,11 +172,10 @@ bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
         return false;
 
     // The window as first found: asked again a moment later, the list can be empty.
-    if (!startProgram(QStringLiteral(BRENVO_PAKBON_BINARY), arguments, environment)
-        || !waitUntil([this] {
-               _window = appWindows().value(0);
-               return !_window.isEmpty();
-           }))
+    if (!startProgram(binary, arguments, environment) || !waitUntil([this] {
+            _window = appWindows().value(0);
+            return !_window.isEmpty();
+        }))
         return false;
     if (!focus(_window))
         return false;

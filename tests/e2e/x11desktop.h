@@ -30,6 +30,9 @@ public:
     // Starts the program with the dialog of this kind and waits for its window.
     bool launch(DialogKind kind, const QStringList &arguments = {},
                 const QStringList &extraEnvironment = {});
+    // The same, with the shell's redirections of the program's standard streams ("2>&-").
+    bool launchRedirected(DialogKind kind, const QString &redirections);
+    qint64 programId() const;
     void quit() override;
     // The session bus and portal of the program started last, where its kind has one.
     PortalSession *portal() const { return _portal.get(); }
@@ -84,6 +87,8 @@ public:
     void typeIntoField(const QString &text);
 
 private:
+    bool launchProgram(DialogKind kind, const QString &binary, const QStringList &arguments,
+                       const QStringList &extraEnvironment);
     void offer(const QString &selection, const QString &text);
     // Clicks into the field, once the window has the keyboard focus, and selects all of it.
     void selectAllInField();

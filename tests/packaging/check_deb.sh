@@ -33,6 +33,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/nl.brenvo.Pakbon.desktop" \
     || fail "the desktop entry is not valid"
+grep -qx 'Exec=brenvo-pakbon' "$root/usr/share/applications/nl.brenvo.Pakbon.desktop" \
+    || fail "the package's desktop entry should start brenvo-pakbon from the PATH, as Debian's do"
 appstreamcli validate --no-net "$root/usr/share/metainfo/nl.brenvo.Pakbon.metainfo.xml" \
     || fail "the AppStream metainfo is not valid"
 
