@@ -157,19 +157,17 @@ template<typename Field> double medianOf(const std::vector<Memory> &samples, Fie
     return median(values);
 }
 
-// The files of a large selection: empty ones, made once, in a folder whose name a user might
-// give, so that each URI has an escape to decode. D-Bus holds an array of at most 64 MiB, which
-// a million URIs fill at 67 bytes each: the folder's path is kept short.
-QStringList makeFiles(const QTemporaryDir &folder, int count)
+// The files of a selection, empty, made once in `dir`, named by nameOf from their number; their
+// URIs. D-Bus holds an array of at most 64 MiB, which a million URIs fill at 67 bytes each: the
+// folder's path is kept short.
+QStringList makeFiles(const QString &dir, int count, const std::function<QString(int)> &nameOf)
 {
-    const QString dir = folder.filePath(QStringLiteral("Pakbonnen 2026"));
-    mkdir(dir.toLocal8Bit().constData(), 0700);
     QStringList uris;
     uris.reserve(count);
     qsizetype arrayBytes = 0;
     for (int i = 0; i < count; ++i) {
-        const QString path = dir + QStringLiteral("/%1.xlsx").arg(i, 7, 10, QLatin1Char('0'));
-        const int fd = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT, 0600);
+        const QString path = dir + QLatin1Char('/') + nameOf(i);
+        const int fd = open(path.toUtf8().constData(), O_WRONLY | O_CREAT, 0600);
         if (fd < 0)
             giveUp("The files of the selection cannot be made in " + dir.toStdString() + ".");
         close(fd);
@@ -290,7 +288,7 @@ Options options(int argc, char *argv[])
 namespace Target {
     constexpr double toWidgetsWindow = 1.10; // first frame, ours / the Qt Widgets window's
     constexpr double toGtkWindow = 1.0; // first frame, ours / the GTK 3 window's
-    constexpr double onGnome = 1.10; // first frame, ours on GNOME / ours elsewhere
+    constexpr double onGnome = 1.10; // first frame and memory, ours on GNOME / ours elsewhere
     constexpr double rssMb = 32;
     constexpr double privateDirtyMb = 4;
     constexpr int largestSelection = 1000000;
@@ -352,12 +350,23 @@ void printMemory(const StartFigures &onX11, int rounds)
                     targeted ? beside(rss, "MB", Target::rssMb).c_str() : rssText,
                     targeted ? beside(dirty, "MB", Target::privateDirtyMb).c_str() : dirtyText);
     }
+    // GNOME's name must not load Qt's GTK theme, nor anything else.
+    const auto ratio = [&](double Memory::*field) {
+        return medianOf(onX11.memory[3], field) / medianOf(onX11.memory[0], field);
+    };
+    char rssRatio[48], dirtyRatio[48];
+    std::snprintf(rssRatio, sizeof rssRatio, "%.2fx (<= %.2fx: %s)", ratio(&Memory::rssMb),
+                  Target::onGnome, verdict(ratio(&Memory::rssMb) <= Target::onGnome));
+    std::snprintf(dirtyRatio, sizeof dirtyRatio, "%.2fx (<= %.2fx: %s)",
+                  ratio(&Memory::privateDirtyMb), Target::onGnome,
+                  verdict(ratio(&Memory::privateDirtyMb) <= Target::onGnome));
+    std::printf("| %-17s | %-26s | %-26s |\n", "GNOME / elsewhere", rssRatio, dirtyRatio);
     std::fflush(stdout);
 }
 
-void printSelection(int count, const SelectionFigures &mine, const SelectionFigures &reference)
+void printSelection(const QString &files, bool targeted, const SelectionFigures &mine,
+                    const SelectionFigures &reference)
 {
-    const bool targeted = count == Target::largestSelection;
     const auto ms = [](const std::optional<double> &value) {
         char text[32];
         if (value)
@@ -372,9 +381,9 @@ void printSelection(int count, const SelectionFigures &mine, const SelectionFigu
         if (mine.keyMs)
             key = beside(*mine.keyMs, "ms", Target::keyMs);
     }
-    std::printf("| %9s | %-28s | %12s | %-24s | %12s |\n",
-                QStringLiteral("%L1").arg(count).toLatin1().constData(), take.c_str(),
-                ms(reference.takeMs).c_str(), key.c_str(), ms(reference.keyMs).c_str());
+    std::printf("| %-17s | %-28s | %12s | %-24s | %12s |\n", files.toUtf8().constData(),
+                take.c_str(), ms(reference.takeMs).c_str(), key.c_str(),
+                ms(reference.keyMs).c_str());
     std::fflush(stdout);
 }
 
@@ -426,29 +435,45 @@ int main(int argc, char *argv[])
     FakePortal portal(QString::fromStdString(bus->address()));
     const Environment session = sessionOf(folder, x11, *bus);
     const QTemporaryDir filesFolder(QDir::tempPath() + QStringLiteral("/pb-XXXXXX"));
+    const QString dir = filesFolder.filePath(QStringLiteral("Pakbonnen 2026"));
+    mkdir(dir.toUtf8().constData(), 0700);
     std::fprintf(stderr, "Making %d files...\n", given.mostFiles);
-    const QStringList allUris = makeFiles(filesFolder, given.mostFiles);
+    const QStringList allUris = makeFiles(dir, given.mostFiles, [](int i) {
+        return QStringLiteral("%1.xlsx").arg(i, 7, 10, QLatin1Char('0'));
+    });
+    // Names of characters that take no room unless drawn as marks: the field must not lay out
+    // the whole text for them either.
+    const QStringList zeroWidthUris = makeFiles(dir, 4200, [](int i) {
+        return QStringLiteral("%1%2.xlsx")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(QString(78, QChar(0x200b)));
+    });
     std::printf("\nLarge selections on X11, through a portal of the bench's own: the program's CPU "
                 "time to take the portal's answer (reading it, checking each file, the log line, "
                 "the field drawn) and for one key typed at the end of the text; medians\n\n");
-    std::printf("| %-9s | %-28s | %-12s | %-24s | %-12s |\n", "files", "ours: take the answer",
+    std::printf("| %-17s | %-28s | %-12s | %-24s | %-12s |\n", "files", "ours: take the answer",
                 "QLineEdit", "ours: one key", "QLineEdit");
-    std::printf("|-----------|------------------------------|--------------|-----------------------"
-                "---|--------------|\n");
-    for (const int count : { 1000, 10000, 100000, 1000000 }) {
-        if (count > given.mostFiles)
-            break;
-        const QStringList uris = allUris.mid(0, count);
+    std::printf("|-------------------|------------------------------|--------------|---------------"
+                "-----------|--------------|\n");
+    const auto row = [&](const QString &files, const QStringList &uris, bool targeted) {
         // QLineEdit takes seconds a key from 100,000 files on.
+        const qsizetype count = uris.size();
         const int rounds = count >= 100000 ? 3 : 5;
         const int keys = count >= 1000000 ? 3 : count >= 100000 ? 5 : 9;
         const SelectionFigures mine
             = select(x11, session, portal, ours, uris, rounds, keys, path("portal") + "/ours.log");
         const SelectionFigures reference = select(x11, session, portal, widgets, uris, rounds, keys,
                                                   path("portal") + "/widgets.log");
-        printSelection(count, mine, reference);
+        printSelection(files, targeted, mine, reference);
+    };
+    for (const int count : { 1000, 10000, 100000, 1000000 }) {
+        if (count <= given.mostFiles)
+            row(QStringLiteral("%L1").arg(count), allUris.mid(0, count),
+                count == Target::largestSelection);
     }
-    std::printf("\nnever rests: the field's blinking cursor alone keeps a CPU busy (QLineEdit lays "
+    row(QStringLiteral("4,200 zero-width"), zeroWidthUris, false);
+    std::printf("\n4,200 zero-width: names of 78 U+200B each, 327,600 in the text.\nnever rests: "
+                "the field's blinking cursor alone keeps a CPU busy (QLineEdit lays "
                 "out the whole text at each blink), so no key can be told apart.\n");
     return 0;
 }
