@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <optional>
 
@@ -25,10 +29,12 @@ std::optional<QByteArray> percentDecoded(QByteArrayView encoded)
     QByteArray bytes;
     bytes.reserve(encoded.size());
     for (qsizetype i = 0; i < encoded.size(); ++i) {
-        if (encoded.at(i) != '%') {
-            bytes.append(encoded.at(i));
-            continue;
-        }
+        // The text up to the next escape is copied whole.
+        const qsizetype escape = encoded.indexOf('%', i);
+        bytes.append(encoded.sliced(i, (escape < 0 ? encoded.size() : escape) - i));
+        if (escape < 0)
+            break;
+        i = escape;
         const int high = i + 2 < encoded.size() ? hexValue(encoded.at(i + 1)) : -1;
         const int low = high >= 0 ? hexValue(encoded.at(i + 2)) : -1;
         if (low < 0)
@@ -58,6 +64,26 @@ bool hasExtension(const QString &path, const QStringList &extensions)
         const qsizetype dot = path.size() - extension.size() - 1;
         return dot >= 0 && path.at(dot) == u'.' && path.endsWith(extension, Qt::CaseInsensitive);
     });
+}
+
+enum class FileKind { Missing, Regular, Other };
+
+// What the path names, links followed. Where file names are the bytes of their UTF-8 (Linux, the
+// BSDs) those bytes are asked for as they are: a selection of a million files costs a million
+// look-ups and nothing besides.
+FileKind kindOf(const QString &path, const QByteArray &bytes)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    Q_UNUSED(path);
+    struct stat status;
+    if (::stat(bytes.constData(), &status) != 0)
+        return FileKind::Missing;
+    return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
+#else
+    Q_UNUSED(bytes);
+    const QFileInfo file(path);
+    return !file.exists() ? FileKind::Missing : file.isFile() ? FileKind::Regular : FileKind::Other;
+#endif
 }
 
 UriFile refused(const char *why)
@@ -98,9 +124,9 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
 
     // File names are UTF-8 on every platform Qt 6 knows, and a name that does not decode exactly
     // would name another file.
-    QString path = QString::fromUtf8(*bytes);
-    if (path.toUtf8() != *bytes)
+    if (!bytes->isValidUtf8())
         return refused("its name is not valid UTF-8");
+    QString path = QString::fromUtf8(*bytes);
 #ifdef Q_OS_WIN
     if (path.contains(u'\\'))
         return refused("a name in it holds a \\, which Windows reads as a separator");
@@ -112,13 +138,15 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
     if (!host.isEmpty() && host != "localhost")
         return refused("it names a file on another host");
 #endif
-    const QFileInfo file(path);
-    if (hasExtension(path, extensions) && !file.exists()) {
+    if (!hasExtension(path, extensions))
+        return refused("it is not an existing file of the accepted types");
+    const FileKind kind = kindOf(path, *bytes);
+    if (kind == FileKind::Missing) {
         UriFile missing = refused("it is not an existing file of the accepted types");
         missing.missing = true;
         return missing;
     }
-    if (!hasExtension(path, extensions) || !file.isFile())
+    if (kind != FileKind::Regular)
         return refused("it is not an existing file of the accepted types");
     return { QDir::toNativeSeparators(path), QString() };
 }

@@ -49,6 +49,9 @@ QString visibleInLog(const QString &text)
     qsizetype copied = 0; // text before this is in result
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        // Printable ASCII, nearly all of a path, needs no look-up.
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'\\')
+            continue;
         char32_t code = c.unicode();
         qsizetype units = 1;
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {

@@ -131,7 +131,7 @@ void MyHomePageState::select(const QStringList &paths)
         selection.append(SelectedFile { path });
 
     const QString text = joinedTextForms(selection);
-    qDebug().noquote() << visibleInLog(QLatin1Char('[') + text + QLatin1Char(']'));
+    qDebug().noquote().nospace() << '[' << visibleInLog(text) << ']';
 
     _spreadsheet = std::move(selection);
     _controller.setText(text);

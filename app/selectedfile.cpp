@@ -1,17 +1,33 @@
 #include "selectedfile.h"
 
-#include <QStringList>
+namespace {
+
+// A file's text form is its path between these.
+constexpr QLatin1String formStart("File: '");
+constexpr QLatin1Char formEnd('\'');
+constexpr QLatin1String separator(", ");
+
+} // namespace
 
 QString SelectedFile::toString() const
 {
-    return QLatin1String("File: '") + path + QLatin1Char('\'');
+    return formStart + path + formEnd;
 }
 
 QString joinedTextForms(const QList<SelectedFile> &files)
 {
-    QStringList forms;
-    forms.reserve(files.size());
+    // Written in place, in one allocation: a selection may hold a million files.
+    qsizetype size = files.isEmpty() ? 0 : (files.size() - 1) * separator.size();
     for (const SelectedFile &file : files)
-        forms.append(file.toString());
-    return forms.join(QLatin1String(", "));
+        size += formStart.size() + file.path.size() + 1;
+    QString text;
+    text.reserve(size);
+    for (const SelectedFile &file : files) {
+        if (!text.isEmpty())
+            text += separator;
+        text += formStart;
+        text += file.path;
+        text += formEnd;
+    }
+    return text;
 }

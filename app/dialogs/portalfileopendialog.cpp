@@ -244,6 +244,7 @@ void PortalFileOpenDialog::choose(const QStringList &uris)
     if (_pending == 0)
         return;
     QStringList paths;
+    paths.reserve(uris.size());
     for (const QString &uri : uris) {
         const UriFile file = fileOfUri(uri.toUtf8(), _extensions);
         if (file.path.isEmpty()) {

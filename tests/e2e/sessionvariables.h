@@ -4,7 +4,7 @@
 
 // What ties a program to the session it was started from: a display and its credentials, a
 // platform or theme asked for, the desktop's name and session bus. A program started on a desktop
-// of the test's own, or of a benchmark's, must see none of them but what that desktop sets.
+// of the test's own must see none of them but what that desktop sets.
 inline constexpr std::array<const char *, 9> sessionVariables {
     "DISPLAY",
     "XAUTHORITY",
