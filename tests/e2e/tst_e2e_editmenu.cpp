@@ -149,7 +149,8 @@ private slots:
         _desktop.type(QStringLiteral("nul "));
         QRect sheet = openMenu();
         QVERIFY2(sheet.height() > menuHeight, "A right-click should open the edit menu.");
-        saveForTheRecord(_desktop.windowPicture(), "edit-menu");
+        // A menu is a window of its own, which a picture of the window leaves black.
+        saveForTheRecord(_desktop.screenPicture(), "edit-menu");
         QVERIFY2(pick(sheet, true), "A picked item should close the menu.");
         QVERIFY2(_desktop.fieldText() == QLatin1String("een twee drie"),
                  "Undo, the menu's first item, should take back the last typing.");
