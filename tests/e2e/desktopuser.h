@@ -16,8 +16,10 @@ public:
     const QString &failure() const { return _failure; }
     // The command, run as that user.
     QStringList command(const QStringList &command) const;
-    // Makes the folder that user's own, for its runtime files and home; false where it cannot.
-    bool hand(const QString &folder) const;
+    // Makes the file or folder that user's own; false where it cannot.
+    bool hand(const QString &path) const;
+    // Empty where that user may run the program; otherwise why not, in words a person can act on.
+    QString cannotRun(const QString &program) const;
 
 private:
     bool _switch = false;

@@ -1,25 +1,28 @@
 #include "gnomedesktop.h"
 
 #include "keysyms.h"
-#include "privatebus.h"
+#include "portalsession.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 namespace {
 
 const QString busName = QStringLiteral("brenvo-e2e-gnome");
 const QString waylandName = QStringLiteral("wayland-brenvo");
-constexpr int leftButton = 0x110; // BTN_LEFT
 const QSize screenSize(1280, 800);
+
+// Linux's codes of the left, middle and right buttons, by the harness's number.
+int buttonCode(int button)
+{
+    return button == 2 ? 0x112 : button == 3 ? 0x111 : 0x110;
+}
 
 QDBusConnection bus()
 {
@@ -34,6 +37,16 @@ QDBusMessage call(const QString &service, const QString &path, const QString &in
     return bus().call(message, QDBus::Block, 10000);
 }
 
+// Runs JavaScript in the shell, which unsafe mode allows; its answer, or nothing.
+QString evaluate(const QString &script)
+{
+    const QDBusMessage reply
+        = call("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval", { script });
+    if (reply.type() != QDBusMessage::ReplyMessage || !reply.arguments().value(0).toBool())
+        return QString();
+    return reply.arguments().value(1).toString();
+}
+
 } // namespace
 
 GnomeDesktop::GnomeDesktop() = default;
@@ -43,102 +56,68 @@ GnomeDesktop::~GnomeDesktop()
     quit();
     QDBusConnection::disconnectFromBus(busName);
     stopProcess(_shell);
-    stopProcess(_sessionBus);
-    stopProcess(_systemBus);
-}
-
-QString GnomeDesktop::filesFolder() const
-{
-    return _root.filePath("files");
 }
 
 QStringList GnomeDesktop::asUser(const QStringList &command) const
 {
-    return _user.command(QStringList { "env", "-i" } + environment() + command);
+    return _user.command(
+        QStringList { "env", "-i", "PATH=" + qEnvironmentVariable("PATH"),
+                      "HOME=" + _folders.home(), "XDG_RUNTIME_DIR=" + _folders.runtime(),
+                      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _folders.runtime() + "/bus",
+                      "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + _folders.runtime() + "/system",
+                      "WAYLAND_DISPLAY=" + waylandName, "XDG_CURRENT_DESKTOP=GNOME",
+                      "XDG_SESSION_TYPE=wayland",
+                      "XDG_DESKTOP_PORTAL_DIR=" + _folders.path("portals"),
+                      // Settings from a file of the desktop's own, written at its start.
+                      "GSETTINGS_BACKEND=keyfile", "LANG=C.UTF-8", "NO_AT_BRIDGE=1" }
+        + command);
 }
 
-QStringList GnomeDesktop::environment() const
+QString GnomeDesktop::cannotRunTheProgram() const
 {
-    return { "PATH=" + qEnvironmentVariable("PATH"), "HOME=" + _root.filePath("home"),
-             "XDG_RUNTIME_DIR=" + _root.filePath("runtime"),
-             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/bus"),
-             "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + _root.filePath("runtime/system"),
-             "WAYLAND_DISPLAY=" + waylandName, "XDG_CURRENT_DESKTOP=GNOME",
-             "XDG_SESSION_TYPE=wayland", "XDG_DESKTOP_PORTAL_DIR=" + _root.filePath("portals"),
-             // Settings from a file of the test's own: a keyboard layout with AltGr letters,
-             // so that an accented name can be typed.
-             "GSETTINGS_BACKEND=keyfile", "LANG=C.UTF-8", "NO_AT_BRIDGE=1" };
-}
-
-QString GnomeDesktop::startBus(QProcess &bus, const QString &type)
-{
-    const QString config = _root.filePath(type + ".conf");
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("No bus configuration could be written.");
-    file.write(privateBusConfig(
-        type, _root.filePath("runtime/" + QString(type == "session" ? "bus" : "system"))));
-    file.close();
-    QStringList command = asUser({ "dbus-daemon", "--nofork", "--config-file=" + config });
-    keepOutputForTheRecord(bus, "gnome");
-    bus.start(command.takeFirst(), command);
-    if (!bus.waitForStarted(waitMs))
-        return QStringLiteral("The %1 bus did not start.").arg(type);
-    return QString();
+    return _user.cannotRun(QStringLiteral(BRENVO_PAKBON_BINARY));
 }
 
 QString GnomeDesktop::start()
 {
     if (!_user.failure().isEmpty())
         return _user.failure();
-    if (!_root.isValid())
-        return QStringLiteral("No folders could be made for the desktop.");
-    QFile::setPermissions(_root.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                              | QFileDevice::ReadOther | QFileDevice::ExeOther
-                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
-    for (const char *folder : { "runtime", "home", "files", "pictures", "portals" }) {
-        QDir(_root.path()).mkdir(folder);
-        if (!_user.hand(_root.filePath(folder)))
-            return QStringLiteral("The desktop's folders cannot be handed to its user.");
-    }
-    QFile::setPermissions(_root.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QDir(_root.path()).mkpath("home/.config/glib-2.0/settings");
-    QFile settings(_root.filePath("home/.config/glib-2.0/settings/keyfile"));
+    QString failure
+        = _folders.make(&_user, { "pictures", "portals", "home/.config/glib-2.0/settings" });
+    if (!failure.isEmpty())
+        return failure;
+    QFile settings(_folders.path("home/.config/glib-2.0/settings/keyfile"));
     if (!settings.open(QIODevice::WriteOnly))
         return QStringLiteral("No settings could be written.");
-    settings.write("[org/gnome/desktop/input-sources]\nsources=[('xkb', 'us+altgr-intl')]\n");
+    // A keyboard layout with AltGr letters, so that an accented name can be typed, and no hot
+    // corner: a pointer that passes the top left one opens the overview.
+    settings.write("[org/gnome/desktop/input-sources]\nsources=[('xkb', 'us+altgr-intl')]\n"
+                   "[org/gnome/desktop/interface]\nenable-hot-corners=false\n");
     settings.close();
-    for (const char *folder :
-         { "home/.config", "home/.config/glib-2.0", "home/.config/glib-2.0/settings" })
-        _user.hand(_root.filePath(folder));
     _user.hand(settings.fileName());
     // GNOME's back end alone, so that GTK's, which also names GNOME, cannot take its place.
-    const QString gnomePortal
-        = QStringLiteral("/usr/share/xdg-desktop-portal/portals/gnome.portal");
-    if (!QFile::copy(gnomePortal, _root.filePath("portals/gnome.portal")))
-        return QStringLiteral("GNOME's portal back end is not installed (%1).").arg(gnomePortal);
+    failure = keepOnlyPortalBackEnd("gnome", _folders.path("portals"));
+    if (!failure.isEmpty())
+        return failure;
 
-    for (const QString &failure :
-         { startBus(_systemBus, "system"), startBus(_sessionBus, "session") }) {
-        if (!failure.isEmpty())
-            return failure;
-    }
-    const QString address = "unix:path=" + _root.filePath("runtime/bus");
-    if (!waitUntil([&] {
-            return QDBusConnection::connectToBus(address, busName).isConnected()
-                || (QDBusConnection::disconnectFromBus(busName), false);
-        }))
-        return QStringLiteral("The session bus did not listen.");
-    // Unsafe mode lets the test ask the shell for pictures and evaluate its window list,
-    // which it answers otherwise only to names it trusts.
-    QStringList command
-        = asUser({ "gnome-shell", "--unsafe-mode", "--headless", "--wayland", "--no-x11",
-                   "--wayland-display", waylandName, "--virtual-monitor",
-                   QStringLiteral("%1x%2").arg(screenSize.width()).arg(screenSize.height()) });
-    keepOutputForTheRecord(_shell, "gnome");
-    _shell.start(command.takeFirst(), command);
+    // The buses.
+    const auto run = [this](const QStringList &command) { return asUser(command); };
+    failure = _systemBus.start("system", _folders.runtime() + "/system", "system-bus.log", run);
+    if (failure.isEmpty())
+        failure = _sessionBus.start("session", _folders.runtime() + "/bus", "session-bus.log", run);
+    if (!failure.isEmpty())
+        return failure;
+    if (!QDBusConnection::connectToBus(_sessionBus.address(), busName).isConnected())
+        return QStringLiteral("The session bus did not take the test.");
+
+    // The compositor. Unsafe mode lets the test ask the shell for pictures and evaluate its
+    // window list, which it answers otherwise only to names it trusts.
+    keepOutputForTheRecord(_shell, "gnome-shell.log");
+    startCommand(
+        _shell,
+        asUser({ "gnome-shell", "--unsafe-mode", "--headless", "--wayland", "--no-x11",
+                 "--wayland-display", waylandName, "--virtual-monitor",
+                 QStringLiteral("%1x%2").arg(screenSize.width()).arg(screenSize.height()) }));
     if (!_shell.waitForStarted(waitMs))
         return QStringLiteral("gnome-shell did not start.");
     QDBusConnectionInterface *names = bus().interface();
@@ -149,11 +128,13 @@ QString GnomeDesktop::start()
     };
     waitUntil([&] { return _shell.state() != QProcess::Running || up(); }, 60000);
     if (_shell.state() != QProcess::Running)
-        return QStringLiteral("gnome-shell ended at start with status %1 (see gnome.log).")
-            .arg(_shell.exitCode());
+        return QStringLiteral("gnome-shell ended at start with status %1 (see %2).")
+            .arg(_shell.exitCode())
+            .arg(recordPath("gnome-shell.log"));
     if (!up())
         return QStringLiteral("gnome-shell offered no remote desktop or shell interfaces.");
 
+    // The input: a remote desktop session of mutter's.
     const QDBusMessage session
         = call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
                "org.gnome.Mutter.RemoteDesktop", "CreateSession");
@@ -164,9 +145,10 @@ QString GnomeDesktop::start()
     if (!remote("Start", {}))
         return QStringLiteral("mutter's remote desktop session did not start.");
 
-    const QString monitoring = _monitor.start(address);
-    if (!monitoring.isEmpty())
-        return monitoring;
+    // The portal, which the bus starts when the program first asks.
+    failure = _monitor.start(_sessionBus.address());
+    if (!failure.isEmpty())
+        return failure;
 
     // The shell ends its start in the overview, and takes no keys until then: leaving it
     // before it shows would see it come back over the program's window.
@@ -195,14 +177,21 @@ bool GnomeDesktop::remote(const QString &method, const QVariantList &arguments)
         == QDBusMessage::ReplyMessage;
 }
 
-bool GnomeDesktop::launch()
+bool GnomeDesktop::launch(DialogKind kind, const QStringList &arguments,
+                          const QStringList &environment)
 {
+    if (kind != DialogKind::Gnome) {
+        qWarning("This GNOME session shows GNOME's own dialog only");
+        return false;
+    }
     _monitor.forget();
-    QStringList command = asUser({ QStringLiteral(BRENVO_PAKBON_BINARY) });
-    if (!startProgram(command.takeFirst(), command, QProcessEnvironment::systemEnvironment()))
+    if (!startProgram(
+            asUser(environment + QStringList { QStringLiteral(BRENVO_PAKBON_BINARY) } + arguments),
+            QProcessEnvironment::systemEnvironment()))
         return false;
     // A new window gives its field the keyboard.
-    return waitUntil([this] { return window().focused && fieldHasTheKeyboard(); });
+    return waitUntil([this] { return window().focused && readLayout(); })
+        && waitUntil([this] { return fieldHasTheKeyboard(); });
 }
 
 void GnomeDesktop::quit()
@@ -214,66 +203,68 @@ void GnomeDesktop::quit()
     waitUntil([this] { return dialogs().isEmpty(); }, 5000);
 }
 
-QList<GnomeWindow> GnomeDesktop::windows()
+QList<Window> GnomeDesktop::windows()
 {
     // Introspect's GetWindows, which walks the running applications' windows, loses GNOME 48's
     // portal dialog once it shows; mutter's own list keeps it.
-    const QDBusMessage reply = call(
-        "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
-        { QStringLiteral(
-            "global.display.list_all_windows().map(w => ({"
-            " title: w.get_title() ?? '', wayland: w.get_client_type() === 0,"
-            " focused: w.has_focus(), parent: w.get_transient_for()?.get_title() ?? '',"
-            " app: imports.gi.Shell.WindowTracker.get_default().get_window_app(w)?.get_id() ?? ''"
-            " }))") });
-    QList<GnomeWindow> found;
-    if (reply.type() != QDBusMessage::ReplyMessage || !reply.arguments().value(0).toBool())
-        return found;
     const QJsonArray all
-        = QJsonDocument::fromJson(reply.arguments().value(1).toString().toUtf8()).array();
+        = QJsonDocument::fromJson(
+              evaluate(QStringLiteral("global.display.list_all_windows().map(w => ({"
+                                      " title: w.get_title() ?? '', pid: w.get_pid(),"
+                                      " wayland: w.get_client_type() === 0,"
+                                      " focused: w.has_focus(),"
+                                      " parent: w.get_transient_for()?.get_title() ?? '',"
+                                      " app: imports.gi.Shell.WindowTracker.get_default()"
+                                      ".get_window_app(w)?.get_id() ?? '' }))"))
+                  .toUtf8())
+              .array();
+    QList<Window> found;
     for (const QJsonValue &each : all) {
-        const QJsonObject window = each.toObject();
-        found.append({ window.value("title").toString(), window.value("app").toString(),
-                       window.value("parent").toString(), window.value("wayland").toBool(),
-                       window.value("focused").toBool() });
+        const QJsonObject object = each.toObject();
+        Window window;
+        window.title = object.value("title").toString();
+        window.pid = object.value("pid").toInteger();
+        window.native = object.value("wayland").toBool();
+        window.focused = object.value("focused").toBool();
+        window.parent = object.value("parent").toString();
+        // The shell counts a window's child to the window's own application, however unknown.
+        window.application = object.value("app").toString();
+        found.append(window);
     }
     return found;
 }
 
-GnomeWindow GnomeDesktop::window()
+Window GnomeDesktop::window()
 {
-    const QList<GnomeWindow> all = windows();
-    for (const GnomeWindow &each : all) {
-        if (each.title == QLatin1String("Brenvo - pakbon"))
+    const QList<Window> all = windows();
+    for (const Window &each : all) {
+        if (each.title == windowTitle)
             return each;
     }
     return {};
 }
 
-QList<GnomeWindow> GnomeDesktop::dialogs()
+QList<Window> GnomeDesktop::dialogs()
 {
-    QList<GnomeWindow> found;
-    const QList<GnomeWindow> all = windows();
-    for (const GnomeWindow &each : all) {
+    QList<Window> found;
+    const QList<Window> all = windows();
+    for (const Window &each : all) {
         if (each.title == dialogTitle)
             found.append(each);
     }
     return found;
 }
 
-bool GnomeDesktop::dialogShown()
+void GnomeDesktop::focusDialog()
 {
-    return !dialogs().isEmpty();
+    evaluate(QStringLiteral("global.display.list_all_windows().find(w => w.get_title() === '%1')"
+                            "?.activate(global.get_current_time())")
+                 .arg(dialogTitle));
 }
 
-bool GnomeDesktop::dialogHasTheKeyboard()
+QImage GnomeDesktop::screenPicture()
 {
-    return dialogs().value(0).focused;
-}
-
-QImage GnomeDesktop::screenshot()
-{
-    const QString file = _root.filePath("pictures/screen.png");
+    const QString file = _folders.path("pictures/screen.png");
     const QDBusMessage reply
         = call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
                "org.gnome.Shell.Screenshot", "Screenshot", { false, false, file });
@@ -282,14 +273,24 @@ QImage GnomeDesktop::screenshot()
     return reply.arguments().value(0).toBool() ? image : QImage();
 }
 
-bool GnomeDesktop::canOpen()
+QImage GnomeDesktop::windowPicture()
+{
+    const QImage screen = screenPicture();
+    const QRect window = Picture::windowIn(screen);
+    if (window.isEmpty())
+        return {};
+    _origin = window.topLeft();
+    return screen.copy(window);
+}
+
+bool GnomeDesktop::dialogWouldOpen()
 {
     // GNOME's blue for the suggested action, and the paler one of that button while it cannot
     // be pressed. The dialog's Open button is its lowest: a blue one above it, such as a
     // search's "Search Everywhere", is another.
     const QColor lit(0x35, 0x84, 0xe4);
     const QColor unlit(0x99, 0xc1, 0xf1);
-    const QImage image = screenshot();
+    const QImage image = screenPicture();
     int litRows = 0;
     int unlitRows = 0;
     for (int y = image.height() - 1; y >= 0; --y) {
@@ -312,62 +313,23 @@ bool GnomeDesktop::canOpen()
     return false;
 }
 
-QRect GnomeDesktop::appBar()
+void GnomeDesktop::clickAt(const QPoint &inWindow, int button)
 {
-    const QImage image = screenshot();
-    QRect bar;
-    for (int y = 0; y < image.height(); ++y) {
-        int run = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            run = image.pixelColor(x, y) == blue500 ? run + 1 : 0;
-            if (run == 100)
-                bar |= QRect(x - 99, y, 100, 1);
-            else if (run > 100)
-                bar |= QRect(x, y, 1, 1);
-        }
-    }
-    return bar;
-}
-
-Picture GnomeDesktop::windowPicture(QPoint *origin)
-{
-    const QRect bar = appBar();
-    const QImage image = screenshot();
-    if (bar.isEmpty() || image.isNull())
-        return {};
-    // The window's light body ends where the desktop's dark background begins.
-    int bottom = bar.bottom() + 1;
-    while (bottom < image.height() && isBackground(image.pixelColor(bar.left() + 2, bottom)))
-        ++bottom;
-    const QRect window(bar.topLeft(), QPoint(bar.right(), bottom - 1));
-    *origin = window.topLeft();
-    return Picture::of(image.copy(window));
-}
-
-QPoint GnomeDesktop::fieldCentre()
-{
-    QPoint origin;
-    const Picture picture = windowPicture(&origin);
-    return picture.image.isNull() ? QPoint() : origin + picture.fieldCentre();
-}
-
-bool GnomeDesktop::fieldHasTheKeyboard()
-{
-    QPoint origin;
-    const Picture picture = windowPicture(&origin);
-    return !picture.image.isNull() && picture.fieldHasTheKeyboard();
-}
-
-void GnomeDesktop::clickAt(const QPoint &screenPoint)
-{
-    // From the bottom right corner, where a long way down and right leaves the pointer; the top
-    // left one would open the overview.
-    remote("NotifyPointerMotionRelative", { 5000.0, 5000.0 });
-    remote("NotifyPointerMotionRelative",
-           { double(screenPoint.x() - screenSize.width() + 1),
-             double(screenPoint.y() - screenSize.height() + 1) });
-    remote("NotifyPointerButton", { leftButton, true });
-    remote("NotifyPointerButton", { leftButton, false });
+    const QPoint target = _origin + inWindow;
+    // Relative steps until the shell has the pointer there: newer mutters speed a remote
+    // desktop's motion up as a mouse's.
+    waitUntil([&] {
+        const QJsonArray at
+            = QJsonDocument::fromJson(evaluate("global.get_pointer()").toUtf8()).array();
+        const QPoint pointer(at.at(0).toInt(-1), at.at(1).toInt(-1));
+        if (pointer == target || pointer.x() < 0)
+            return pointer == target;
+        remote("NotifyPointerMotionRelative",
+               { double(target.x() - pointer.x()), double(target.y() - pointer.y()) });
+        return false;
+    });
+    remote("NotifyPointerButton", { buttonCode(button), true });
+    remote("NotifyPointerButton", { buttonCode(button), false });
 }
 
 void GnomeDesktop::key(quint32 keysym, bool down)
@@ -388,26 +350,27 @@ void GnomeDesktop::type(const QString &text)
     }
 }
 
-QString GnomeDesktop::fieldText(const QPoint &field)
+QString GnomeDesktop::copySelection()
 {
-    clickAt(field);
-    waitUntil([this] { return fieldHasTheKeyboard(); });
-    keys({ "ctrl+a", "ctrl+c" });
-    QProcess reader;
-    QStringList command = asUser({ QStringLiteral(BRENVO_E2E_CLIPBOARD_READER) });
-    reader.start(command.takeFirst(), command);
-    if (!reader.waitForFinished(waitMs))
-        reader.kill();
-    reader.waitForFinished();
-    return QUrl::fromPercentEncoding(reader.readAllStandardOutput().trimmed());
+    keys({ "ctrl+c" });
+    return readClipboard(asUser({}), QProcessEnvironment::systemEnvironment());
 }
 
-QString GnomeDesktop::fileChooserCalls()
+QStringList GnomeDesktop::logs() const
 {
-    return _monitor.callsOnceAsked();
+    return { recordPath(QStringLiteral("gnome-shell.log")), _systemBus.log(),
+             _sessionBus.log() + QStringLiteral(" (with the portal's)") };
 }
 
-bool GnomeDesktop::portalAnsweredEveryCall()
+QString GnomeDesktop::ended() const
 {
-    return _monitor.answeredEveryCall();
+    QStringList gone;
+    if (hasEnded(_shell))
+        gone.append(QStringLiteral("the compositor (gnome-shell) ended with status %1")
+                        .arg(_shell.exitCode()));
+    for (const PrivateBus *bus : { &_systemBus, &_sessionBus }) {
+        if (!bus->ended().isEmpty())
+            gone.append(bus->ended());
+    }
+    return gone.join(QLatin1String("; "));
 }

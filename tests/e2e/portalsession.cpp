@@ -2,49 +2,47 @@
 
 #include <QFile>
 
-PortalSession::~PortalSession()
+QString keepOnlyPortalBackEnd(const QString &backEnd, const QString &folder)
 {
-    stopProcess(_bus);
+    const QString installed
+        = QStringLiteral("/usr/share/xdg-desktop-portal/portals/%1.portal").arg(backEnd);
+    const QString kept = folder + QStringLiteral("/%1.portal").arg(backEnd);
+    if (!QFile::exists(kept) && !QFile::copy(installed, kept))
+        return QStringLiteral("The portal's %1 back end is not installed (%2).")
+            .arg(backEnd, installed);
+    return QString();
 }
 
-bool startPortalSession(DialogKind kind, QProcessEnvironment &environment,
-                        std::unique_ptr<PortalSession> &session)
+QString PortalSession::start(const QString &socket, const QStringList &environment,
+                             const QString &log)
+{
+    const QString failure = _bus.start("session", socket, log, [&](const QStringList &command) {
+        return QStringList { "env", "-i" } + environment + command;
+    });
+    return failure.isEmpty() ? _monitor.start(address()) : failure;
+}
+
+QString startPortalSession(DialogKind kind, const QString &folder, const QString &portals,
+                           QProcessEnvironment &environment,
+                           std::unique_ptr<PortalSession> &session)
 {
     session.reset();
-    if (kind == DialogKind::Qt)
-        return true;
+    if (!isPortalDialog(kind))
+        return QString();
+    // GTK's back end alone, so that GNOME's, where it is installed, does not take its place.
+    const QString failure = keepOnlyPortalBackEnd("gtk", portals);
+    if (!failure.isEmpty())
+        return failure;
+    static int started = 0;
     session = std::make_unique<PortalSession>();
-    const QString failure = session->start(environment);
-    if (!failure.isEmpty()) {
-        qWarning("%s", qPrintable(failure));
-        return false;
-    }
+    const QString notStarted = session->start(
+        folder + QStringLiteral("/portal-bus-%1").arg(++started),
+        environment.toStringList() + QStringList { "XDG_DESKTOP_PORTAL_DIR=" + portals },
+        "portal.log");
+    if (!notStarted.isEmpty())
+        return notStarted;
     environment.insert("DBUS_SESSION_BUS_ADDRESS", session->address());
     if (kind == DialogKind::Portal)
         environment.insert("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
-    return true;
-}
-
-QString PortalSession::start(const QProcessEnvironment &environment)
-{
-    const QString gtkPortal = QStringLiteral("/usr/share/xdg-desktop-portal/portals/gtk.portal");
-    if (!QFile::copy(gtkPortal, _portals.filePath("gtk.portal")))
-        return QStringLiteral("GTK's portal back end is not installed (%1).").arg(gtkPortal);
-    QProcessEnvironment busEnvironment = environment;
-    busEnvironment.insert("XDG_DESKTOP_PORTAL_DIR", _portals.path());
-    _bus.setProcessEnvironment(busEnvironment);
-    _bus.setProcessChannelMode(QProcess::SeparateChannels);
-    _bus.start("dbus-daemon", { "--session", "--nofork", "--print-address=1" });
-    if (!_bus.waitForStarted(waitMs))
-        return QStringLiteral("The session bus did not start.");
-    if (!waitUntil([this] { return _bus.canReadLine(); }))
-        return QStringLiteral("The session bus did not give its address.");
-    _address = QString::fromUtf8(_bus.readLine()).trimmed();
-
-    return _monitor.start(_address);
-}
-
-QString PortalSession::fileChooserCalls()
-{
-    return _monitor.callsOnceAsked();
+    return QString();
 }

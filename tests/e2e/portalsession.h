@@ -2,42 +2,43 @@
 
 #include "e2eharness.h"
 #include "filechoosermonitor.h"
+#include "privatebus.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QTemporaryDir>
+#include <QStringList>
 
 #include <memory>
 
-// A session bus of its own on which the bus itself starts the desktop portal and its GTK back
-// end when the program first asks, as a desktop session does, with a monitor that records the
-// program's calls to the portal's FileChooser.
+// Makes the folder that XDG_DESKTOP_PORTAL_DIR names to the desktop portal hold this one back
+// end ("gtk", "gnome", "kde") alone, so that no other installed one takes its place; says why
+// not where it is not installed.
+QString keepOnlyPortalBackEnd(const QString &backEnd, const QString &folder);
+
+// For a program on a desktop with no session bus of its own (X11, sway): a session bus of the
+// program's own, on which the bus starts the desktop portal when the program first asks, as a
+// desktop session does, with a monitor of the program's calls to its FileChooser.
 class PortalSession
 {
 public:
-    PortalSession() = default;
-    ~PortalSession();
-    PortalSession(const PortalSession &) = delete;
-    PortalSession &operator=(const PortalSession &) = delete;
-
-    // Starts the bus with this environment, which the portal inherits (the display, the desktop's
-    // name, HOME); says why not where it does not start.
-    QString start(const QProcessEnvironment &environment);
-    const QString &address() const { return _address; }
-    // What the monitor saw of the FileChooser calls once the program asked, as dbus-monitor
-    // prints them.
-    QString fileChooserCalls();
+    // Starts the bus with these NAME=value variables alone, which the portal inherits (the
+    // display, the desktop's name, HOME, XDG_DESKTOP_PORTAL_DIR); says why not where it does
+    // not start.
+    QString start(const QString &socket, const QStringList &environment, const QString &log);
+    const QString &address() const { return _bus.address(); }
+    const QString &log() const { return _bus.log(); }
+    QString ended() const { return _bus.ended(); }
+    FileChooserMonitor &monitor() { return _monitor; }
 
 private:
-    // Only GTK's back end, so that GNOME's, where it is installed, does not take its place.
-    QTemporaryDir _portals;
-    QProcess _bus;
-    QString _address;
+    PrivateBus _bus;
     FileChooserMonitor _monitor;
 };
 
-// For a program with a dialog of this kind: a portal session of its own, with the environment
-// pointed at it; none for Qt's own dialog. False, with a warning, where the bus does not start.
-bool startPortalSession(DialogKind kind, QProcessEnvironment &environment,
-                        std::unique_ptr<PortalSession> &session);
+// For a program with a dialog of this kind on X11 or sway: a portal session of its own with GTK's
+// back end alone, its socket in this folder and the portal's definitions in the other, and the
+// program's environment pointed at it; none for Qt's widget dialog. Says why not where the
+// session does not start.
+QString startPortalSession(DialogKind kind, const QString &folder, const QString &portals,
+                           QProcessEnvironment &environment,
+                           std::unique_ptr<PortalSession> &session);

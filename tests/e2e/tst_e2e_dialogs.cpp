@@ -1,106 +1,138 @@
+#include "desktop.h"
 #include "desktopsuite.h"
-#include "portalsession.h"
-#include "x11desktop.h"
+#include "filechoosermonitor.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
-// Every open dialog the program can show on X11 behaves as a native program's: attached to the
-// window and in front of it while the window waits, titled, and giving back exact paths.
+namespace {
+
+// How a row opens the dialog: the window's button, or the platform's Open shortcut.
+enum class Opener { Button, Shortcut };
+
+// Who has the keyboard after a click on the window behind its dialog: sway gives it to the
+// window clicked, GNOME keeps it with the dialog attached to the window, and elsewhere either
+// may have it.
+enum class AfterClick { Window, Dialog, Either };
+
+} // namespace
+
+// Every open dialog the program shows, on every desktop, behaves as a native program's: attached
+// to the window and titled, one at a time however the window is pressed, closed by Escape with
+// nothing chosen, and giving back exact paths.
 class TestDialogsEndToEnd : public DesktopSuite
 {
     Q_OBJECT
 
 public:
     TestDialogsEndToEnd()
-        : DesktopSuite(_desktop)
+        : DesktopSuite(
+            { DesktopName::X11, DesktopName::Sway, DesktopName::Gnome, DesktopName::Kde })
     { }
 
 private:
-    X11Desktop _desktop;
-
-    QString property(const QString &window, const QString &name)
+    bool open(Opener opener)
     {
-        return _desktop.tool("xprop", { "-id", window, name });
+        if (opener == Opener::Button)
+            return desktop().openDialog();
+        desktop().keys({ "ctrl+o" });
+        return desktop().waitForDialog();
     }
 
-    // Where a window is on the screen.
-    QRect geometryOf(const QString &window)
+    // A point of the window that the dialog leaves clear: the app bar's left end or, where the
+    // dialog covers that, the body's lower left corner.
+    QPoint clearOfTheDialog(const Window &window)
     {
-        const QStringList lines
-            = _desktop.tool("xdotool", { "getwindowgeometry", "--shell", window }).split('\n');
-        auto value = [&](const char *name) {
-            return lines.filter(QRegularExpression(QStringLiteral("^%1=").arg(name)))
-                .value(0)
-                .section('=', 1)
-                .toInt();
-        };
-        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
-    }
-
-    static QString hex(const QString &decimalWindow)
-    {
-        return QStringLiteral("0x") + QString::number(decimalWindow.toULongLong(), 16);
+        const QRect dialog
+            = desktop().dialogs().value(0).content.translated(-window.content.topLeft());
+        const int height = window.content.isEmpty() ? desktop().layout().image.height()
+                                                    : window.content.height();
+        const QPoint onTheAppBar(20, 24);
+        return dialog.contains(onTheAppBar) ? QPoint(20, height - 20) : onTheAppBar;
     }
 
 private slots:
-    void attachedInFrontAndTitled_data()
+    void attachedOneAtATimeEscapedAndExact_data()
     {
         QTest::addColumn<DialogKind>("kind");
         QTest::addColumn<QStringList>("environment");
-        QTest::newRow("GTK's dialog through GNOME's portal") << DialogKind::Gtk << QStringList();
-        QTest::newRow("Qt's widget dialog, no portal") << DialogKind::Qt << QStringList();
-        QTest::newRow("Qt's widget dialog on GNOME with no portal")
-            << DialogKind::Qt << QStringList { "XDG_CURRENT_DESKTOP=GNOME" };
-        QTest::newRow("portal with Qt's portal theme loaded")
-            << DialogKind::Portal << QStringList();
+        QTest::addColumn<Opener>("opener");
+        // A name each desktop's keyboard can type: wayvnc's on sway has no accented letters.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<AfterClick>("afterClick");
+
+        const QString awkward = QStringLiteral("Jan, Piet's #1 100%.xlsx");
+        const QString accented = QStringLiteral("pakbon één.xlsx");
+        row(DesktopName::X11, "GTK's dialog through GNOME's portal")
+            << DialogKind::Gtk << QStringList() << Opener::Button << awkward << AfterClick::Either;
+        row(DesktopName::X11, "Qt's widget dialog, no portal")
+            << DialogKind::Qt << QStringList() << Opener::Button << awkward << AfterClick::Either;
+        row(DesktopName::X11, "Qt's widget dialog on GNOME with no portal")
+            << DialogKind::Qt << QStringList { "XDG_CURRENT_DESKTOP=GNOME" } << Opener::Button
+            << awkward << AfterClick::Either;
+        row(DesktopName::X11, "portal with Qt's portal theme loaded")
+            << DialogKind::Portal << QStringList() << Opener::Button << awkward
+            << AfterClick::Either;
+        row(DesktopName::Sway, "Qt's widget dialog, no portal")
+            << DialogKind::Qt << QStringList() << Opener::Button << awkward << AfterClick::Window;
+        row(DesktopName::Sway, "GTK's dialog through GNOME's portal")
+            << DialogKind::Gtk << QStringList() << Opener::Button << awkward << AfterClick::Window;
+        row(DesktopName::Sway, "portal with Qt's portal theme loaded")
+            << DialogKind::Portal << QStringList() << Opener::Button << awkward
+            << AfterClick::Window;
+        row(DesktopName::Gnome, "GNOME's dialog through its portal")
+            << DialogKind::Gnome << QStringList() << Opener::Shortcut << accented
+            << AfterClick::Dialog;
+        row(DesktopName::Kde, "KDE's dialog through its portal")
+            << DialogKind::Kde << QStringList() << Opener::Shortcut << accented
+            << AfterClick::Either;
+        row(DesktopName::Kde, "Qt's widget dialog, no portal")
+            << DialogKind::Qt << QStringList() << Opener::Shortcut << accented
+            << AfterClick::Either;
     }
-    void attachedInFrontAndTitled()
+
+    void attachedOneAtATimeEscapedAndExact()
     {
         QFETCH(DialogKind, kind);
         QFETCH(QStringList, environment);
-        const QString name = QStringLiteral("Jan, Piet's #1 100%.xlsx");
-        QTemporaryDir folder = spreadsheetFolder({ name, "REPORT.XLSX" });
-        QVERIFY(_desktop.launch(kind, {}, environment));
-        const QPoint button = _desktop.buttonCentre();
+        QFETCH(Opener, opener);
+        QFETCH(QString, name);
+        QFETCH(AfterClick, afterClick);
+        const QTemporaryDir folder = desktop().spreadsheetFolder({ name, "REPORT.XLSX" });
+        const QString path = folder.filePath(name);
+        QVERIFY2(desktop().launch(kind, {}, environment), "The program should show its window.");
+        const Window window = desktop().window();
+        QVERIFY2(window.native,
+                 "The program should be a Wayland client of its own, not one through Xwayland.");
 
-        QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
-        const QString dialog = _desktop.dialog();
-        saveForTheRecord(_desktop.screenshot("root"),
-                         QStringLiteral("dialog %1").arg(QTest::currentDataTag()));
-        QCOMPARE(_desktop.tool("xdotool", { "getwindowname", dialog }), dialogTitle);
-        QVERIFY2(property(dialog, "WM_TRANSIENT_FOR").endsWith(hex(_desktop.window())),
-                 qPrintable("The dialog should be transient for the program's window, not "
-                            + property(dialog, "WM_TRANSIENT_FOR")));
-        QVERIFY2(property(dialog, "_NET_WM_STATE").contains("_NET_WM_STATE_MODAL"),
-                 "The dialog should be modal.");
-
-        // Out of the button's way, the dialog must still keep the window from a second one.
-        _desktop.tool("xdotool", { "windowsize", "--sync", dialog, "560", "420" });
-        _desktop.tool("xdotool", { "windowmove", "--sync", dialog, "0", "0" });
-        QVERIFY2(!geometryOf(dialog).contains(geometryOf(_desktop.window()).topLeft() + button),
-                 "The dialog should be out of the button's way.");
-        _desktop.tool("xdotool", { "windowactivate", _desktop.window() });
-        _desktop.clickAt(button.x(), button.y());
-        QCOMPARE(_desktop.dialogWindows(), QStringList { dialog });
-        const QStringList stacking
-            = _desktop.tool("xprop", { "-root", "_NET_CLIENT_LIST_STACKING" })
-                  .section(QLatin1Char('#'), 1)
-                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
-        QStringList order;
-        for (const QString &window : stacking)
-            order.append(window.trimmed());
-        QVERIFY2(order.indexOf(hex(dialog)) > order.indexOf(hex(_desktop.window())),
-                 qPrintable("The dialog should stay in front of the window: " + order.join(' ')
-                            + " dialog " + hex(dialog) + " window " + hex(_desktop.window())));
-
-        if (PortalSession *portal = _desktop.portal()) {
-            const QString calls = portal->fileChooserCalls();
-            QVERIFY2(calls.count(QLatin1String("member=OpenFile")) == 1,
-                     "The press while the dialog is open should not ask the portal again.");
+        // Attached and titled.
+        QVERIFY2(open(opener),
+                 "The button or Ctrl+O should open a dialog titled \"Kies de files\" that has "
+                 "the keyboard.");
+        QCOMPARE(desktop().dialogs().size(), 1);
+        saveForTheRecord(desktop().screenPicture(),
+                         QStringLiteral("dialog (%1)").arg(QTest::currentDataTag()));
+        const Window dialog = desktop().dialogs().constFirst();
+        QVERIFY2(isPortalDialog(kind) ? dialog.pid != window.pid : dialog.pid == window.pid,
+                 isPortalDialog(kind) ? "The dialog should be the portal's, not the program's."
+                                      : "Without a portal the dialog should be Qt's own.");
+        if (dialog.parent)
+            QVERIFY2(*dialog.parent == window.title,
+                     qPrintable("The dialog should be attached to the program's window, not to '"
+                                + *dialog.parent + "'."));
+        if (dialog.modal)
+            QVERIFY2(*dialog.modal, "The dialog should be modal.");
+        if (dialog.application)
+            QVERIFY2(*dialog.application == window.application,
+                     "The desktop should count the dialog to the program's window.");
+        if (FileChooserMonitor *portal = desktop().portal()) {
+            const QString calls = portal->callsOnceAsked();
+            QVERIFY2(calls.contains(QLatin1String("member=OpenFile")),
+                     "The dialog should come through the desktop portal.");
+            QVERIFY2(window.portalHandle ? calls.contains("string \"" + *window.portalHandle + '"')
+                                         : FileChooserMonitor::namesWaylandParent(calls),
+                     "The portal should be given the window's handle.");
             for (const QString &expected :
-                 { QStringLiteral("string \"x11:%1\"").arg(hex(_desktop.window()).mid(2)),
-                   QStringLiteral("string \"Kies de files\""),
+                 { QStringLiteral("string \"Kies de files\""),
                    QStringLiteral("string \"Spreadsheets (xlsx, xlsm, ods, csv, tsv)\""),
                    QStringLiteral("string \"*.[xX][lL][sS][xX]\"") }) {
                 QVERIFY2(calls.contains(expected),
@@ -108,34 +140,62 @@ private slots:
             }
         }
 
-        _desktop.tool("xdotool", { "windowactivate", "--sync", dialog });
-        _desktop.keys({ "Escape" });
-        QVERIFY(_desktop.waitForDialogToClose());
-        QVERIFY(_desktop.openDialog());
-        _desktop.enterPath(kind, folder.filePath(name));
-        QVERIFY2(waitUntil([this] { return !_desktop.selectionsLogged().isEmpty(); }),
-                 "Choosing a file should log it.");
-        QCOMPARE(_desktop.selectionsLogged(), QStringList { logLine({ folder.filePath(name) }) });
-    }
-
-    void startsAtHomeThenWhereTheLastChoiceWas()
-    {
-        QTemporaryDir folder = spreadsheetFolder({ "eerste.xlsx", "tweede.csv" });
-        QVERIFY(QFile(_desktop.homePath() + "/thuis.ods").open(QIODevice::WriteOnly));
-        QVERIFY(_desktop.launch(DialogKind::Qt));
-
-        // Each choice is made, and logged, before the next dialog is asked for.
-        const QStringList typed { "thuis.ods", folder.filePath("eerste.xlsx"), "tweede.csv" };
-        for (qsizetype made = 0; made < typed.size(); ++made) {
-            QVERIFY(_desktop.openDialog());
-            _desktop.enterPath(DialogKind::Qt, typed.at(made));
-            QVERIFY(_desktop.waitForDialogToClose());
-            QVERIFY(waitUntil([&] { return _desktop.selectionsLogged().size() == made + 1; }));
+        // One at a time: the dialog keeps a press on the window and Ctrl+O from a second one.
+        // Where the desktop lets the dialog be moved, out of the button's way, and the button
+        // pressed; elsewhere a click where the dialog leaves the window clear.
+        QPoint click;
+        if (desktop().movesWindows()) {
+            QVERIFY2(desktop().moveDialogAside(), "The dialog should be out of the button's way.");
+            click = desktop().layout().buttonCentre();
+        } else {
+            click = clearOfTheDialog(window);
+            QVERIFY2(
+                !desktop().dialogs().value(0).content.contains(window.content.topLeft() + click),
+                "The click on the window should be clear of the dialog.");
         }
-        QCOMPARE(_desktop.selectionsLogged(),
-                 QStringList({ logLine({ _desktop.homePath() + "/thuis.ods" }),
-                               logLine({ folder.filePath("eerste.xlsx") }),
-                               logLine({ folder.filePath("tweede.csv") }) }));
+        desktop().clickAt(click);
+        if (afterClick == AfterClick::Window)
+            QVERIFY2(waitUntil([this] { return desktop().window().focused; }),
+                     "The click should reach the window and give it the keyboard.");
+        desktop().keys({ "ctrl+o" });
+        QVERIFY2(!waitUntil([this] { return desktop().dialogs().size() > 1; }, 3000),
+                 "A click on the window and Ctrl+O should open no second dialog.");
+        QCOMPARE(desktop().dialogs().size(), 1);
+        if (afterClick == AfterClick::Dialog)
+            QVERIFY2(desktop().dialogs().value(0).focused,
+                     "A click on the window should leave the keyboard with its dialog.");
+        if (const std::optional<bool> inFront = desktop().dialogs().value(0).inFront)
+            QVERIFY2(*inFront, "The dialog should stay in front of the window.");
+        if (FileChooserMonitor *portal = desktop().portal())
+            QVERIFY2(portal->calls().count(QLatin1String("member=OpenFile")) == 1,
+                     "The click and Ctrl+O while the dialog is open should not ask the portal "
+                     "again.");
+
+        // Escaped: nothing chosen, the keyboard back in the window.
+        desktop().focusDialog();
+        QVERIFY2(waitUntil([this] { return desktop().dialogs().value(0).focused; }),
+                 "The dialog should take the keyboard back.");
+        desktop().keys({ "Escape" });
+        QVERIFY2(desktop().waitForDialogToClose(), "Escape should close the dialog.");
+        // Until the portal's answer reaches it, the program still counts its dialog as open.
+        if (FileChooserMonitor *portal = desktop().portal())
+            QVERIFY2(waitUntil([&] { return portal->answeredEveryCall(); }),
+                     "The portal should answer that its dialog was closed.");
+        QVERIFY2(desktop().selectionsLogged().isEmpty(), "Escape should choose nothing.");
+        QVERIFY2(waitUntil([this] { return desktop().window().focused; }),
+                 "The window should have the keyboard back.");
+        // Where it was before: in the field after Ctrl+O there, on the button after a press.
+        if (opener == Opener::Shortcut)
+            QVERIFY2(waitUntil([this] { return desktop().fieldHasTheKeyboard(); }),
+                     "The field should show that it has the keyboard back.");
+
+        // Exact: the typed file, chosen, arrives as it is named.
+        QVERIFY2(open(opener), "Once closed, the dialog should open again.");
+        QVERIFY2(desktop().enterPath(kind, path), "Choosing a typed file should close the dialog.");
+        QVERIFY2(waitUntil([this] { return !desktop().selectionsLogged().isEmpty(); }),
+                 "Choosing a file should log it.");
+        QCOMPARE(desktop().selectionsLogged(), QStringList { logLine({ path }) });
+        QCOMPARE(desktop().fieldText(), fieldLine({ path }));
     }
 };
 

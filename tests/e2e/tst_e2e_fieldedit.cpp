@@ -5,15 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isAccent(const QColor &c)
-{
-    return c.blue() - c.red() > 100 && c.blue() > 200;
-}
-
-} // namespace
-
 // The field's last details as QLineEdit has them, by mouse and keyboard in a real X window.
 class TestFieldEditEndToEnd : public DesktopSuite
 {
@@ -28,41 +19,7 @@ private:
     X11Desktop _desktop;
     Picture _picture;
 
-    // Whether the field's text line shows the accent colour of a selection.
-    bool showsASelection()
-    {
-        const QImage shot = _desktop.screenshot(_desktop.window());
-        const int y = _picture.content.center().y();
-        for (int x = _picture.content.left(); x < _picture.content.left() + 190; ++x) {
-            if (isAccent(shot.pixelColor(x, y)))
-                return true;
-        }
-        return false;
-    }
-
-    // How many rows of the field's frame show the accent colour, right of any text: its top and
-    // bottom edge while the field has the focus.
-    int accentFrameRows(const QImage &shot) const
-    {
-        const int x = _picture.content.left() + 190;
-        int rows = 0;
-        for (int y = _picture.content.top(); y <= _picture.content.bottom() + 2; ++y)
-            rows += isAccent(shot.pixelColor(x, y)) ? 1 : 0;
-        return rows;
-    }
-
-    // Whether the empty field shows its cursor, drawn in the text's colour, at the start of the
-    // text line, inside the frame.
-    bool showsTheCursor(const QImage &shot) const
-    {
-        const int y = _picture.content.center().y();
-        for (int x = _picture.content.left(); x < _picture.content.left() + 8; ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (c.red() < 80 && c.green() < 80 && c.blue() < 80)
-                return true;
-        }
-        return false;
-    }
+    bool showsASelection() { return _picture.showsASelection(_desktop.windowPicture()); }
 
 private slots:
     void init()
@@ -97,29 +54,26 @@ private slots:
     {
         QFETCH(bool, byClick);
         _desktop.keys({ "Tab" });
-        QVERIFY2(waitUntil([this] {
-                     return accentFrameRows(_desktop.screenshot(_desktop.window())) == 0;
-                 }),
-                 "The frame should lose the accent colour when the button takes the focus.");
+        QVERIFY2(
+            waitUntil([this] { return _picture.accentFrameRows(_desktop.windowPicture()) == 0; }),
+            "The frame should lose the accent colour when the button takes the focus.");
         if (byClick) {
-            const QPoint inField = _picture.fieldCentre();
-            _desktop.clickAt(inField.x(), inField.y());
+            _desktop.clickAt(_picture.fieldCentre());
         } else {
             _desktop.keys({ "shift+Tab" });
         }
         _desktop.tool("xdotool", { "mousemove", "0", "0" });
-        QVERIFY2(waitUntil([this] {
-                     return accentFrameRows(_desktop.screenshot(_desktop.window())) == 2;
-                 }),
-                 "The focused field's frame should turn the accent colour.");
+        QVERIFY2(
+            waitUntil([this] { return _picture.accentFrameRows(_desktop.windowPicture()) == 2; }),
+            "The focused field's frame should turn the accent colour.");
 
         bool cursorShown = false;
         bool cursorHidden = false;
         int thinnest = 2;
         QVERIFY2(waitUntil([&] {
-                     const QImage shot = _desktop.screenshot(_desktop.window());
-                     (showsTheCursor(shot) ? cursorShown : cursorHidden) = true;
-                     thinnest = std::min(thinnest, accentFrameRows(shot));
+                     const QImage shot = _desktop.windowPicture();
+                     (_picture.showsTheCursor(shot) ? cursorShown : cursorHidden) = true;
+                     thinnest = std::min(thinnest, _picture.accentFrameRows(shot));
                      return cursorShown && cursorHidden;
                  }),
                  "The focused field's cursor should blink.");

@@ -19,7 +19,9 @@ bool isRawHidden(QChar c)
 
 } // namespace
 
-// Files whose names try to steer the terminal, forge log lines or hide their extension.
+// Files of awkward names chosen on X11 through the real dialogs, several at once: names with
+// commas, quotes and accents, names in upper case, and names that try to steer the terminal,
+// forge log lines or hide their extension.
 class TestNamesEndToEnd : public DesktopSuite
 {
     Q_OBJECT
@@ -33,6 +35,46 @@ private:
     X11Desktop _desktop;
 
 private slots:
+    void choosesSeveralAwkwardFilesAtOnce_data() { addDialogRows(); }
+    void choosesSeveralAwkwardFilesAtOnce()
+    {
+        QFETCH(DialogKind, kind);
+        const QStringList spreadsheets { "Jan, Piet's #1 100%.xlsx",
+                                         "café.ods",
+                                         "REPORT.XLSX",
+                                         "macro.xlsm",
+                                         "lijst.csv",
+                                         "tabel.tsv" };
+        QTemporaryDir folder
+            = _desktop.spreadsheetFolder(spreadsheets + QStringList { "notes.txt" });
+        QVERIFY(_desktop.launch(kind));
+
+        QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
+        QVERIFY2(_desktop.chooseEverythingOffered(kind, folder.path(), int(spreadsheets.size())),
+                 "The dialog should list every spreadsheet in the folder.");
+        QVERIFY2(waitUntil([this] { return _desktop.selectionsLogged().size() == 1; }),
+                 "Choosing should log one selection.");
+        QVERIFY(_desktop.waitForDialogToClose());
+
+        const QString logged = _desktop.selectionsLogged().constFirst();
+        QStringList paths;
+        static const QRegularExpression entry(QStringLiteral("File: '(.*?)'(?=, File: '|\\]$)"));
+        for (const QRegularExpressionMatch &match : entry.globalMatch(logged))
+            paths.append(match.captured(1));
+        QCOMPARE(logged, logLine(paths));
+
+        QStringList expected;
+        for (const QString &name : spreadsheets)
+            expected.append(folder.filePath(name));
+        QStringList sorted = paths;
+        sorted.sort();
+        expected.sort();
+        QVERIFY2(sorted == expected,
+                 qPrintable("Every spreadsheet and nothing else (no .txt) should be chosen, got "
+                            + logged));
+        QCOMPARE(_desktop.fieldText(), logged.mid(1, logged.size() - 2));
+    }
+
     void craftedNamesLogOneVisibleLineAndStayExactInTheField_data() { addDialogRows(); }
 
     void craftedNamesLogOneVisibleLineAndStayExactInTheField()
@@ -44,7 +86,7 @@ private slots:
                                                  "del.ods"),
                                   QStringLiteral("e\ttab.tsv"),
                                   QStringLiteral("evil\u202exslx.csv") };
-        QTemporaryDir folder = spreadsheetFolder(names);
+        QTemporaryDir folder = _desktop.spreadsheetFolder(names);
         QVERIFY(_desktop.launch(kind));
 
         QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");

@@ -1,45 +1,53 @@
 #include "accessibilitybus.h"
-#include "e2eharness.h"
+#include "desktopsuite.h"
+#include "privatebus.h"
+#include "x11desktop.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
-#include <memory>
 
-// The program heard through Orca itself, on a display, session bus and accessibility bus of
-// the test's own. Orca speaks through speech-dispatcher to a module that writes each utterance
-// as a line of a file, which the test reads.
-class TestOrcaEndToEnd : public QObject
+// The program heard through Orca itself, on the X11 desktop with a session bus and accessibility
+// bus of its own. Orca speaks through speech-dispatcher to a module that writes each utterance
+// as a line of a file, which the test reads. The program started in the first test goes on
+// through the rest, as a person's session does.
+class TestOrcaEndToEnd : public DesktopSuite
 {
     Q_OBJECT
 
+public:
+    TestOrcaEndToEnd()
+        : DesktopSuite(_desktop, Program::GoesOn)
+    { }
+
 private:
-    QTemporaryDir _home;
-    QProcessEnvironment _environment;
-    QProcess _xvfb;
-    QProcess _sessionBus;
-    QProcess _windowManager;
-    QProcess _accessibilityBus;
+    X11Desktop _desktop;
     QProcess _orca;
-    QProcess _program;
-    // The same things as Orca 43 and Orca 48 word them: Orca 48 leaves out the window's full
-    // stop, names it without its role when it comes back from a dialog, and says "button".
+    // The same things as Orca 43, 48 and 51 word them: Orca 48 leaves out the window's full
+    // stop, names it without its role when it comes back from a dialog, and says "button";
+    // Orca 51 leaves out the full stop after a field too.
     const QStringList _window { QStringLiteral("Brenvo - pakbon frame."),
                                 QStringLiteral("Brenvo - pakbon frame"),
                                 QStringLiteral("Brenvo - pakbon") };
+    const QStringList _field { QStringLiteral("De files text."), QStringLiteral("De files text") };
+    const QStringList _nameField { QStringLiteral("File name: text."),
+                                   QStringLiteral("File name: text") };
     const QStringList _button { QStringLiteral("Kies de files push button."),
-                                QStringLiteral("Kies de files button.") };
+                                QStringLiteral("Kies de files button."),
+                                QStringLiteral("Kies de files button") };
     // Control pressed alone, echoed; it does nothing in the program. Orca speaks in turn, so once
     // this is heard, all it had still to say before it has been said.
     const QStringList _control { QStringLiteral("left control "), QStringLiteral("left control") };
     // Where in the spoken lines the current step began.
     qsizetype _heardBefore = 0;
+    // Orca's release, by its major number.
+    int _orcaMajor = 0;
 
-    QString spokenPath() const { return _home.filePath(QStringLiteral("spoken.txt")); }
+    QString spokenPath() const { return _desktop.homePath() + QStringLiteral("/spoken.txt"); }
 
     QStringList spoken() const
     {
@@ -90,9 +98,10 @@ private:
         // Orca 43 says the key binding without a full stop.
         const QStringList shortcut { QStringLiteral("Ctrl+O"), QStringLiteral("Ctrl+O.") };
         for (const QString &button : _button) {
-            for (const QString &key : shortcut) {
-                QString sameLine = button;
+            QString sameLine = button;
+            if (sameLine.endsWith(QLatin1Char('.')))
                 sameLine.chop(1);
+            for (const QString &key : shortcut) {
                 if (heardInTurn({ button, key }) || heardLine(sameLine + QLatin1Char(' ') + key))
                     return true;
             }
@@ -100,43 +109,19 @@ private:
         return false;
     }
 
-    // Starts the program anew with these variables, and waits until Orca has said its field.
-    bool launch(const QStringList &variables = {})
+    // Starts the program anew with these variables; says why not where its window does not show
+    // or Orca does not say its field.
+    QString launch(const QStringList &variables = {})
     {
-        stopProcess(_program);
+        _desktop.quit();
         step();
-        QProcessEnvironment environment = _environment;
-        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        for (const QString &variable : variables)
-            environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
-        _program.setProcessEnvironment(environment);
-        _program.start(QStringLiteral(BRENVO_PAKBON_BINARY), {});
-        return _program.waitForStarted(waitMs)
-            && waitUntil([this] { return heardLine(QStringLiteral("De files text.")); });
-    }
-
-    // Keeps a picture of the whole screen beside the test's results.
-    void keepScreen(const QString &name) const
-    {
-        QProcess import;
-        import.setProcessEnvironment(_environment);
-        import.start(
-            QStringLiteral("import"),
-            { QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-") });
-        import.waitForFinished(waitMs);
-        saveForTheRecord(QImage::fromData(import.readAllStandardOutput(), "PNG"), name);
-    }
-
-    // The window of the program, as the display knows it.
-    QString programWindow() const
-    {
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(_environment);
-        xdotool.start(QStringLiteral("xdotool"),
-                      { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--pid"), QString::number(_program.processId()) });
-        xdotool.waitForFinished(waitMs);
-        return QString::fromUtf8(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+        if (!_desktop.launch(DialogKind::Qt, {},
+                             QStringList { "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1" } + variables))
+            return QStringLiteral("The program should show its window.");
+        if (!waitUntil([this] { return heardAnyOf(_field); }))
+            return "Orca should say the focused field, but said: "
+                + heard().join(QLatin1String(" | "));
+        return QString();
     }
 
     // Opens the field's edit menu and makes its last row current, as a screen reader's user
@@ -144,7 +129,7 @@ private:
     // finds them from the row it was told has the focus, go to `rows`.
     bool openMenuAtItsLastRow(QList<AccessibilityBus::Element> *rows)
     {
-        const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
+        const AccessibilityBus bus(_desktop.environment().value("DBUS_SESSION_BUS_ADDRESS"));
         step();
         keys({ QStringLiteral("Menu") });
         // Nothing is current in a fresh menu, so Up goes round to the last row; until the menu
@@ -159,7 +144,7 @@ private:
             return atLastRow;
         });
         if (!opened) {
-            keepScreen(QStringLiteral("orca-menu-not-opened"));
+            saveForTheRecord(_desktop.screenPicture(), QStringLiteral("orca-menu-not-opened"));
             return false;
         }
         *rows = bus.rowsOfFocusedMenu();
@@ -176,138 +161,88 @@ private:
     {
         step();
         keys({ QStringLiteral("Escape") });
-        return waitUntil([this] { return heardLine(QStringLiteral("De files text.")); });
+        return waitUntil([this] { return heardAnyOf(_field); });
     }
 
-    bool echoControl() const
+    bool echoControl()
     {
         keys({ QStringLiteral("Control_L") });
         return waitUntil([this] { return heardAnyOf(_control); });
     }
 
-    void keys(const QStringList &names) const
-    {
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(_environment);
-        xdotool.start(QStringLiteral("xdotool"), QStringList { QStringLiteral("key") } + names);
-        xdotool.waitForFinished(waitMs);
-    }
+    void keys(const QStringList &names) { _desktop.keys(names); }
+    void type(const QString &text) { _desktop.type(text); }
 
-    void type(const QString &text) const
-    {
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(_environment);
-        xdotool.start(
-            QStringLiteral("xdotool"),
-            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
-        xdotool.waitForFinished(waitMs);
-    }
-
-    QString rootWindowProperty(const QString &name) const
-    {
-        QProcess xprop;
-        xprop.setProcessEnvironment(_environment);
-        xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), name });
-        xprop.waitForFinished(waitMs);
-        return QString::fromUtf8(xprop.readAllStandardOutput());
-    }
-
-    void writeFile(const QString &path, const QByteArray &content) const
+    static bool writeFile(const QString &path, const QByteArray &content)
     {
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     }
 
-    void startProcess(QProcess &process, const QString &program, const QStringList &arguments)
+    // Orca and what it speaks through, on the desktop's own accessibility bus.
+    QString startOnTheDesktop() override
     {
-        process.setProcessEnvironment(_environment);
-        process.start(program, arguments);
-        QVERIFY2(process.waitForStarted(waitMs), qPrintable(program + " should start."));
+        // Speech goes to a file: the generic module runs a command, with no sound device.
+        const QString home = _desktop.homePath();
+        if (!writeFile(home + "/.config/speech-dispatcher/speechd.conf",
+                       "AudioOutputMethod \"libao\"\n"
+                       "AddModule \"file\" \"sd_generic\" \"file.conf\"\n"
+                       "DefaultModule file\n")
+            || !writeFile(home + "/.config/speech-dispatcher/modules/file.conf",
+                          "GenericExecuteSynth \"printf '%s\\\\n' '$DATA' >> '"
+                              + spokenPath().toUtf8()
+                              + "'\"\n"
+                                "GenericCmdDependency \"printf\"\n"
+                                "AddVoice \"en\" \"MALE1\" \"file\"\n")
+            || !writeFile(home + "/.libao", "default_driver=null\n"))
+            return QStringLiteral("Speech could not be set up in the desktop's home.");
+        // Orca looks for other Orcas of its user with pgrep, and refuses to start beside one, or
+        // with --replace kills it: one of another suite or a person's would change what is
+        // heard here. This desktop's Orca is the only one on its display and buses, so its
+        // pgrep finds none.
+        const QString tools = home + QStringLiteral("/bin");
+        if (!writeFile(tools + "/pgrep", "#!/bin/sh\nexit 1\n")
+            || !QFile::setPermissions(tools + "/pgrep",
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+            return QStringLiteral("Orca's own pgrep could not be written.");
+        QProcess version;
+        version.start("orca", { "--version" });
+        version.waitForFinished(waitMs);
+        // It prints "43.1", or "Orca version 51.1, ..." from Orca 51.
+        _orcaMajor = QRegularExpression(QStringLiteral("(\\d+)\\."))
+                         .match(QString::fromUtf8(version.readAllStandardOutput()))
+                         .captured(1)
+                         .toInt();
+        const QString failure = _desktop.startAccessibility();
+        if (!failure.isEmpty())
+            return failure;
+        QProcessEnvironment environment = _desktop.environment();
+        environment.insert("PATH", tools + QLatin1Char(':') + environment.value("PATH"));
+        keepOutputForTheRecord(_orca, "orca.log");
+        _orca.setProcessEnvironment(environment);
+        _orca.start("orca", QStringList());
+        if (!_orca.waitForStarted(waitMs))
+            return QStringLiteral("Orca did not start.");
+        // Orca, a Python program, starts slowly on a busy machine.
+        if (!waitUntil([this] { return heardLine(QStringLiteral("Screen reader on.")); },
+                       3 * waitMs))
+            return QStringLiteral("Orca should start and speak to the file, but said: %1 (%2).")
+                .arg(heard().join(QLatin1String(" | ")),
+                     _orca.state() == QProcess::Running
+                         ? QStringLiteral("it runs")
+                         : QStringLiteral("it ended with status %1").arg(_orca.exitCode()));
+        return QString();
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_home.isValid());
-        // Speech goes to a file: the generic module runs a command, with no sound device.
-        writeFile(_home.filePath(".config/speech-dispatcher/speechd.conf"),
-                  "AudioOutputMethod \"libao\"\n"
-                  "AddModule \"file\" \"sd_generic\" \"file.conf\"\n"
-                  "DefaultModule file\n");
-        writeFile(_home.filePath(".config/speech-dispatcher/modules/file.conf"),
-                  "GenericExecuteSynth \"printf '%s\\\\n' '$DATA' >> '" + spokenPath().toUtf8()
-                      + "'\"\n"
-                        "GenericCmdDependency \"printf\"\n"
-                        "AddVoice \"en\" \"MALE1\" \"file\"\n");
-        writeFile(_home.filePath(".libao"), "default_driver=null\n");
-        QDir(_home.path()).mkdir(QStringLiteral("runtime"));
-        QFile::setPermissions(_home.filePath("runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
-
-        _environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name :
-             { "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP",
-               "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
-               "NO_AT_BRIDGE" })
-            _environment.remove(name);
-        _environment.insert("HOME", _home.path());
-        _environment.insert("XDG_CONFIG_HOME", _home.filePath(".config"));
-        _environment.insert("XDG_DATA_HOME", _home.filePath(".local/share"));
-        _environment.insert("XDG_CACHE_HOME", _home.filePath(".cache"));
-        _environment.insert("XDG_RUNTIME_DIR", _home.filePath("runtime"));
-        _environment.insert("GSETTINGS_BACKEND", "memory");
-        _environment.insert("LANG", "C.UTF-8");
-
-        startProcess(_xvfb, "Xvfb",
-                     { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
-        QVERIFY2(waitUntil([this] { return _xvfb.canReadLine(); }),
-                 "Xvfb should name its display.");
-        _environment.insert("DISPLAY",
-                            QLatin1Char(':') + QString::fromLatin1(_xvfb.readLine()).trimmed());
-        // A bus that starts no services: no desktop portal, so Qt's own dialog.
-        writeFile(_home.filePath("session.conf"),
-                  "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                  "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
-        startProcess(_sessionBus, "dbus-daemon",
-                     { "--config-file=" + _home.filePath("session.conf"), "--nofork", "--nopidfile",
-                       "--print-address=1" });
-        QVERIFY2(waitUntil([this] { return _sessionBus.canReadLine(); }),
-                 "The session bus should give its address.");
-        _environment.insert("DBUS_SESSION_BUS_ADDRESS",
-                            QString::fromLatin1(_sessionBus.readLine()).trimmed());
-        startProcess(_windowManager, "openbox", { "--sm-disable" });
-        // A window mapped before the window manager runs is never made active.
-        QVERIFY2(waitUntil([this] {
-                     return rootWindowProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
-                         .contains(QLatin1String("window id"));
-                 }),
-                 "The window manager should take over the display.");
-        startProcess(_accessibilityBus, "/usr/libexec/at-spi-bus-launcher",
-                     { "--launch-immediately" });
-        startProcess(_orca, "orca", { "--replace" });
-        // Orca, a Python program, starts slowly on a busy machine.
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("Screen reader on.")); },
-                           3 * waitMs),
-                 "Orca should start and speak to the file.");
-    }
-
-    void cleanupTestCase()
-    {
-        for (QProcess *process :
-             { &_program, &_orca, &_accessibilityBus, &_windowManager, &_sessionBus, &_xvfb })
-            stopProcess(*process);
-    }
+    void cleanupTestCase() { stopProcess(_orca); }
 
     // As a new window with a QLineEdit: the field has the focus, and Orca says so.
     void aNewWindowIsHeardWithTheFieldFocused()
     {
-        QVERIFY2(launch(),
-                 qPrintable("Orca should say the focused field, but said: "
-                            + heard().join(QLatin1String(" | "))));
+        const QString failure = launch();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(indexOfAnyOf(heard(), _window), 0);
     }
 
@@ -330,8 +265,11 @@ private slots:
         step();
         keys({ QStringLiteral("BackSpace") });
         // Orca 43 says the selection was deleted; Orca 48 says the deleted text, as for any
-        // BackSpace, and then that the text is no longer selected.
-        const QStringList deleted { QStringLiteral("Selection deleted."), QStringLiteral("ab") };
+        // BackSpace, and then that the text is no longer selected; Orca 51 says the key alone,
+        // as it does in a QLineEdit.
+        const QStringList deleted { _orcaMajor <= 43      ? QStringLiteral("Selection deleted.")
+                                        : _orcaMajor < 51 ? QStringLiteral("ab")
+                                                          : QStringLiteral("backspace") };
         QVERIFY2(waitUntil([&] { return heardAnyOf(deleted); }),
                  qPrintable("BackSpace should be heard as the selection deleted, but Orca said: "
                             + heard().join(QLatin1String(" | "))));
@@ -346,12 +284,10 @@ private slots:
     // After the dialog, as with QLineEdit: the window, the field and its new text.
     void aChosenFileIsHeardInTheField()
     {
-        const QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("pakbon.xlsx")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QTemporaryDir folder = _desktop.spreadsheetFolder({ "pakbon.xlsx" });
+        const QFile file(folder.filePath(QStringLiteral("pakbon.xlsx")));
         keys({ QStringLiteral("ctrl+o") });
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("File name: text.")); }),
+        QVERIFY2(waitUntil([this] { return heardAnyOf(_nameField); }),
                  "The dialog should be heard with its file name field.");
         // Orca reads keys on its own and, on a busy machine, long after the program. A key it
         // reads after the dialog has gone makes it take the window as active without a word, so
@@ -359,7 +295,7 @@ private slots:
         // the field and the dialog is confirmed through their accessible actions, as a screen
         // reader's commands do. Orca then asks about the field the dialog had, as it announces
         // the window, so the dialog must not be gone by then.
-        const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
+        const AccessibilityBus bus(_desktop.environment().value("DBUS_SESSION_BUS_ADDRESS"));
         const QString typed = bus.setText(QStringLiteral("File name:"), file.fileName());
         QVERIFY2(typed.isEmpty(), qPrintable(typed));
         step();
@@ -371,7 +307,7 @@ private slots:
                             + heard().join(QLatin1String(" | "))));
         const QStringList said = heard();
         const qsizetype window = indexOfAnyOf(said, _window);
-        const qsizetype field = said.indexOf(QStringLiteral("De files text."));
+        const qsizetype field = indexOfAnyOf(said, _field);
         QVERIFY2(window >= 0 && field > window && said.indexOf(text) > field,
                  qPrintable("Orca should say the window, the field, then its text, but said: "
                             + said.join(QLatin1String(" | "))));
@@ -411,10 +347,10 @@ private slots:
     void theFieldTakesTheFocusAskedFor()
     {
         step();
-        const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
+        const AccessibilityBus bus(_desktop.environment().value("DBUS_SESSION_BUS_ADDRESS"));
         const QString refused = bus.grabFocus(QStringLiteral("text"), QStringLiteral("De files"));
         QVERIFY2(refused.isEmpty(), qPrintable(refused));
-        QVERIFY2(waitUntil([this] { return heardLine(QStringLiteral("De files text.")); }),
+        QVERIFY2(waitUntil([this] { return heardAnyOf(_field); }),
                  qPrintable("Orca should follow the focus to the field, but said: "
                             + heard().join(QLatin1String(" | "))));
     }
@@ -422,7 +358,7 @@ private slots:
     // The app bar's title is text to read, no stop for the keyboard.
     void theTitleIsTextThatTakesNoFocus()
     {
-        const AccessibilityBus bus(_environment.value("DBUS_SESSION_BUS_ADDRESS"));
+        const AccessibilityBus bus(_desktop.environment().value("DBUS_SESSION_BUS_ADDRESS"));
         const QList<AccessibilityBus::Element> labels = bus.elements(QStringLiteral("label"));
         const auto title = std::find_if(labels.begin(), labels.end(), [](const auto &label) {
             return label.name == QLatin1String("Brenvo - pakbon");
@@ -478,27 +414,24 @@ private slots:
         QFETCH(QStringList, variables);
         QFETCH(QSize, size);
         if (!variables.isEmpty()) {
-            QVERIFY2(launch(variables), "The program should start anew, its field heard.");
+            const QString failure = launch(variables);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
             // Something for Select All to select.
             type(QStringLiteral("ab"));
             const QStringList echoed { QStringLiteral("b "), QStringLiteral("b") };
             QVERIFY2(waitUntil([&] { return heardAnyOf(echoed); }),
                      "Typed characters should be echoed.");
         }
-        if (size.isValid()) {
-            QProcess xdotool;
-            xdotool.setProcessEnvironment(_environment);
-            xdotool.start(QStringLiteral("xdotool"),
-                          { QStringLiteral("windowsize"), QStringLiteral("--sync"), programWindow(),
+        if (size.isValid())
+            _desktop.tool("xdotool",
+                          { "windowsize", "--sync", _desktop.windowId(),
                             QString::number(size.width()), QString::number(size.height()) });
-            QVERIFY(xdotool.waitForFinished(waitMs));
-        }
         QList<AccessibilityBus::Element> rows;
         QVERIFY2(openMenuAtItsLastRow(&rows),
                  qPrintable("The menu key and Up should reach Select All, the last row, but Orca "
                             "said: "
                             + heard().join(QLatin1String(" | "))));
-        const QRect screen(0, 0, 1280, 800);
+        const QRect screen(QPoint(0, 0), _desktop.screenPicture().size());
         for (const AccessibilityBus::Element &row : std::as_const(rows)) {
             QVERIFY2(row.showing && screen.contains(row.extents),
                      qPrintable(QStringLiteral("The row \"%1\" should show on the screen, not at "

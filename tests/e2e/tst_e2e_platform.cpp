@@ -24,7 +24,7 @@ private:
     QString firstIconPixel()
     {
         const QString icon = _desktop.tool(
-            "xprop", { "-id", _desktop.window(), "-notype", "32c", "_NET_WM_ICON" });
+            "xprop", { "-id", _desktop.windowId(), "-notype", "32c", "_NET_WM_ICON" });
         return icon.section(QLatin1Char('='), 1).split(QLatin1Char(',')).value(2).trimmed();
     }
 
@@ -86,7 +86,7 @@ private slots:
             = QRegularExpression("^StartupWMClass=(.*)$", QRegularExpression::MultilineOption)
                   .match(QString::fromUtf8(entry.readAll()));
         QVERIFY2(wmClass.hasMatch(), "The desktop entry should name the window's class.");
-        QCOMPARE(_desktop.tool("xprop", { "-id", _desktop.window(), "WM_CLASS" }),
+        QCOMPARE(_desktop.tool("xprop", { "-id", _desktop.windowId(), "WM_CLASS" }),
                  QStringLiteral("WM_CLASS(STRING) = \"%1\", \"%1\"").arg(wmClass.captured(1)));
 
         QString pixel;

@@ -1,10 +1,10 @@
 #include "desktopsuite.h"
 #include "x11desktop.h"
 
-#include <QRegularExpression>
+#include <QFile>
 #include <QTest>
 
-// Choosing through the real dialogs, and the window's look whatever the environment says.
+// Choosing through the real dialogs on X11, and the window's look whatever the environment says.
 class TestSelectionEndToEnd : public DesktopSuite
 {
     Q_OBJECT
@@ -31,7 +31,7 @@ private slots:
         for (const QSize size : { QSize(), QSize(480, 260) }) {
             if (size.isValid())
                 _desktop.tool("xdotool",
-                              { "windowsize", "--sync", _desktop.window(),
+                              { "windowsize", "--sync", _desktop.windowId(),
                                 QString::number(size.width()), QString::number(size.height()) });
             // Until the program draws anew, the smaller window shows its old picture's corner,
             // which holds no button: the drawn picture is the new one.
@@ -53,7 +53,7 @@ private slots:
                                .arg(offset.x())
                                .arg(offset.y())));
             // Right of the 200-wide field and the gap stands the button's label; with the
-            // layout mirrored a field's underline, blue while it has the focus, would stand there.
+            // layout mirrored the field's frame, blue while it has the focus, would stand there.
             QVERIFY2(picture.firstBlueColumnInBody(picture.content.left() + 201)
                          > picture.content.left() + 208,
                      "The button should stand right of the 200-wide field, also with -reverse.");
@@ -62,53 +62,28 @@ private slots:
                  "Nothing should be logged before a selection.");
     }
 
-    void choosesSeveralAwkwardFilesAtOnce_data() { addDialogRows(); }
-    void choosesSeveralAwkwardFilesAtOnce()
+    void cancelKeepsTheTypedText_data()
     {
-        QFETCH(DialogKind, kind);
-        const QStringList spreadsheets { "Jan, Piet's #1 100%.xlsx",
-                                         "café.ods",
-                                         "REPORT.XLSX",
-                                         "macro.xlsm",
-                                         "lijst.csv",
-                                         "tabel.tsv" };
-        QTemporaryDir folder = spreadsheetFolder(spreadsheets + QStringList { "notes.txt" });
-        QVERIFY(_desktop.launch(kind));
-
-        QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
-        QVERIFY2(_desktop.chooseEverythingOffered(kind, folder.path(), int(spreadsheets.size())),
-                 "The dialog should list every spreadsheet in the folder.");
-        QVERIFY2(waitUntil([this] { return _desktop.selectionsLogged().size() == 1; }),
-                 "Choosing should log one selection.");
-        QVERIFY(_desktop.waitForDialogToClose());
-
-        const QString logged = _desktop.selectionsLogged().constFirst();
-        QStringList paths;
-        static const QRegularExpression entry(QStringLiteral("File: '(.*?)'(?=, File: '|\\]$)"));
-        for (const QRegularExpressionMatch &match : entry.globalMatch(logged))
-            paths.append(match.captured(1));
-        QCOMPARE(logged, logLine(paths));
-
-        QStringList expected;
-        for (const QString &name : spreadsheets)
-            expected.append(folder.filePath(name));
-        QStringList sorted = paths;
-        sorted.sort();
-        expected.sort();
-        QVERIFY2(sorted == expected,
-                 qPrintable("Every spreadsheet and nothing else (no .txt) should be chosen, got "
-                            + logged));
-        QCOMPARE(_desktop.fieldText(), logged.mid(1, logged.size() - 2));
+        QTest::addColumn<DialogKind>("kind");
+        QTest::addColumn<bool>("byShortcut");
+        QTest::newRow("GTK dialog (GNOME), the button") << DialogKind::Gtk << false;
+        QTest::newRow("Qt's own dialog, the button") << DialogKind::Qt << false;
+        QTest::newRow("GTK dialog (GNOME), Ctrl+O in the field") << DialogKind::Gtk << true;
+        QTest::newRow("Qt's own dialog, Ctrl+O in the field") << DialogKind::Qt << true;
     }
-
-    void cancelKeepsTheTypedText_data() { addDialogRows(); }
     void cancelKeepsTheTypedText()
     {
         QFETCH(DialogKind, kind);
+        QFETCH(bool, byShortcut);
         QVERIFY(_desktop.launch(kind));
         _desktop.typeIntoField(QStringLiteral("getypt"));
 
-        QVERIFY(_desktop.openDialog());
+        if (byShortcut) {
+            _desktop.keys({ "ctrl+o" });
+            QVERIFY2(_desktop.waitForDialog(), "Ctrl+O in the field should open the dialog.");
+        } else {
+            QVERIFY2(_desktop.openDialog(), "Pressing the button should open a dialog.");
+        }
         _desktop.keys({ "Escape" });
         QVERIFY2(_desktop.waitForDialogToClose(), "Escape should close the dialog.");
 
@@ -120,13 +95,12 @@ private slots:
     void secondSelectionReplacesTheFirst()
     {
         QFETCH(DialogKind, kind);
-        QTemporaryDir folder = spreadsheetFolder({ "eerste.xlsx", "tweede.csv" });
+        QTemporaryDir folder = _desktop.spreadsheetFolder({ "eerste.xlsx", "tweede.csv" });
         QVERIFY(_desktop.launch(kind));
 
         for (const QString name : { "eerste.xlsx", "tweede.csv" }) {
             QVERIFY(_desktop.openDialog());
-            _desktop.enterPath(kind, folder.filePath(name));
-            QVERIFY(_desktop.waitForDialogToClose());
+            QVERIFY(_desktop.enterPath(kind, folder.filePath(name)));
         }
         QVERIFY(waitUntil([this] { return _desktop.selectionsLogged().size() == 2; }));
         QCOMPARE(_desktop.selectionsLogged(),
@@ -134,8 +108,27 @@ private slots:
                                logLine({ folder.filePath("tweede.csv") }) }));
         QCOMPARE(_desktop.fieldText(),
                  QStringLiteral("File: '%1'").arg(folder.filePath("tweede.csv")));
-        saveForTheRecord(_desktop.screenshot(_desktop.window()),
+        saveForTheRecord(_desktop.windowPicture(),
                          kind == DialogKind::Gtk ? "after-gtk" : "after-qt");
+    }
+
+    void startsAtHomeThenWhereTheLastChoiceWas()
+    {
+        QTemporaryDir folder = _desktop.spreadsheetFolder({ "eerste.xlsx", "tweede.csv" });
+        QVERIFY(QFile(_desktop.homePath() + "/thuis.ods").open(QIODevice::WriteOnly));
+        QVERIFY(_desktop.launch(DialogKind::Qt));
+
+        // Each choice is made, and logged, before the next dialog is asked for.
+        const QStringList typed { "thuis.ods", folder.filePath("eerste.xlsx"), "tweede.csv" };
+        for (qsizetype made = 0; made < typed.size(); ++made) {
+            QVERIFY(_desktop.openDialog());
+            QVERIFY(_desktop.enterPath(DialogKind::Qt, typed.at(made)));
+            QVERIFY(waitUntil([&] { return _desktop.selectionsLogged().size() == made + 1; }));
+        }
+        QCOMPARE(_desktop.selectionsLogged(),
+                 QStringList({ logLine({ _desktop.homePath() + "/thuis.ods" }),
+                               logLine({ folder.filePath("eerste.xlsx") }),
+                               logLine({ folder.filePath("tweede.csv") }) }));
     }
 };
 

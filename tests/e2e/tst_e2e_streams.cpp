@@ -24,19 +24,13 @@ public:
 private:
     X11Desktop _desktop;
 
-    // Where the files are dropped: low in the window's body, clear of the field and button.
-    QPoint belowTheField()
-    {
-        const Picture picture = _desktop.drawnPicture();
-        return QPoint(picture.image.width() / 2, picture.image.height() - 40);
-    }
-
     // Drops the files and waits until the field shows them, which the window does only after it
     // has written their selection to the log.
     void dropAndSee(const QStringList &paths)
     {
-        QCOMPARE(_desktop.dragFiles(paths, belowTheField()), QStringLiteral("copy"));
-        const QString shown = logLine(paths).mid(1, logLine(paths).size() - 2);
+        QCOMPARE(_desktop.dragFiles(paths, _desktop.drawnPicture().belowTheField()),
+                 QStringLiteral("copy"));
+        const QString shown = fieldLine(paths);
         QString field;
         QVERIFY2(waitUntil([&] { return (field = _desktop.fieldText()) == shown; }),
                  qPrintable(QStringLiteral("The window should show the dropped files, but its "
@@ -59,7 +53,7 @@ private slots:
     // first log line would go into the X socket.
     void answersWithStandardErrorClosed()
     {
-        QTemporaryDir folder = spreadsheetFolder({ "a.xlsx" });
+        QTemporaryDir folder = _desktop.spreadsheetFolder({ "a.xlsx" });
         QVERIFY2(_desktop.launchRedirected(DialogKind::Qt, QStringLiteral("2>&-")),
                  "The program should start with standard error closed.");
         const QString errorStream
@@ -90,7 +84,7 @@ private slots:
             names.append(QStringLiteral("%1-%2.csv")
                              .arg(i, 3, 10, QLatin1Char('0'))
                              .arg(QString(200, u'n')));
-        QTemporaryDir folder = spreadsheetFolder(names);
+        QTemporaryDir folder = _desktop.spreadsheetFolder(names);
         QStringList paths;
         for (const QString &name : std::as_const(names))
             paths.append(folder.filePath(name));

@@ -1,7 +1,5 @@
 #include "x11desktop.h"
 
-#include "portalsession.h"
-
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -79,42 +77,74 @@ bool nameFieldRinged(const QImage &dialog)
     return false;
 }
 
+// The value of one property in what xprop printed: the quoted string, or what follows " = ".
+QString propertyValue(const QString &printed, const QString &name)
+{
+    for (const QString &line : printed.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(name + QLatin1Char('(')) && !line.startsWith(name + QLatin1Char(':')))
+            continue;
+        const QString value = line.section(QLatin1String(" = "), 1);
+        if (value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            return value.mid(1, value.size() - 2);
+        return value.isEmpty() ? line.section(QLatin1Char(':'), 1).trimmed() : value;
+    }
+    return QString();
+}
+
+QString hex(const QString &decimalWindow)
+{
+    return QStringLiteral("0x") + QString::number(decimalWindow.toULongLong(), 16);
+}
+
 } // namespace
+
+void addDialogRows()
+{
+    QTest::addColumn<DialogKind>("kind");
+    QTest::newRow("GTK dialog (GNOME)") << DialogKind::Gtk;
+    QTest::newRow("Qt's own dialog") << DialogKind::Qt;
+}
 
 X11Desktop::X11Desktop() = default;
 
 X11Desktop::~X11Desktop()
 {
     quit();
+    stopProcess(_accessibilityBus);
     stopProcess(_windowManager);
     stopProcess(_xvfb);
 }
 
 QString X11Desktop::start()
 {
-    _xvfb.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+    const QString failure = _folders.make(nullptr, { "portals" });
+    if (!failure.isEmpty())
+        return failure;
+    // The display picks a number no other server holds and says it; its own messages go to
+    // the record, as standard output carries the number. It never resets: an X server resets
+    // when its last client leaves, and refuses whoever connects meanwhile, as openbox did while
+    // a helper that had asked whether it had taken over left.
+    _xvfb.setStandardErrorFile(recordPath(QStringLiteral("xvfb.log")));
+    _xvfb.start(
+        "Xvfb",
+        { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" });
     if (!_xvfb.waitForStarted(waitMs))
         return QStringLiteral("Xvfb did not start.");
-    if (!waitUntil([this] { return _xvfb.canReadLine(); }))
-        return QStringLiteral("Xvfb did not name its display.");
+    if (!waitUntil([this] { return _xvfb.canReadLine() || _xvfb.state() != QProcess::Running; })
+        || !_xvfb.canReadLine())
+        return QStringLiteral("Xvfb did not name its display (%1).").arg(recordPath("xvfb.log"));
     const QString display = QLatin1Char(':') + QString::fromLatin1(_xvfb.readLine()).trimmed();
 
     _x11 = environmentWithoutSession();
     _x11.insert("DISPLAY", display);
-
-    _home = std::make_unique<QTemporaryDir>();
-    if (!_home->isValid())
-        return QStringLiteral("No home folder could be made.");
-    QDir(_home->path()).mkdir("runtime");
-    QFile::setPermissions(_home->filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    _x11.insert("XDG_RUNTIME_DIR", _home->filePath("runtime"));
+    _x11.insert("HOME", _folders.home());
+    _x11.insert("XDG_RUNTIME_DIR", _folders.runtime());
+    // No session bus unless the desktop starts one: none that a library would find or start.
+    _x11.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + _folders.runtime() + "/no-bus");
 
     // Without a window manager focus follows the pointer and dialogs miss the keys. Openbox
-    // writes its messages to a log in its home, which must be this desktop's own to be read.
-    QProcessEnvironment windowManagerEnvironment = _x11;
-    windowManagerEnvironment.insert("HOME", _home->path());
-    _windowManager.setProcessEnvironment(windowManagerEnvironment);
+    // writes its messages to a log in its home, the desktop's own.
+    _windowManager.setProcessEnvironment(_x11);
     _windowManager.start("openbox", { "--sm-disable" });
     if (!_windowManager.waitForStarted(waitMs))
         return QStringLiteral("The window manager did not start.");
@@ -125,7 +155,7 @@ QString X11Desktop::start()
     waitUntil([&] { return _windowManager.state() != QProcess::Running || tookOver(); });
     if (_windowManager.state() == QProcess::Running && tookOver())
         return QString();
-    QFile log(_home->filePath(".cache/openbox/openbox.log"));
+    QFile log(logs().constFirst());
     const QByteArray logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     return QStringLiteral("The window manager did not take over the display (%1): %2")
         .arg(_windowManager.state() == QProcess::Running
@@ -134,55 +164,72 @@ QString X11Desktop::start()
              QString::fromLocal8Bit(_windowManager.readAllStandardError() + logged).trimmed());
 }
 
-QString X11Desktop::homePath() const
+QString X11Desktop::startAccessibility()
 {
-    return _home->path();
+    const QString failure = _sessionBus.start(
+        "session", _folders.runtime() + "/bus", "session-bus.log",
+        [this](const QStringList &command) {
+            return QStringList { "env", "-i" } + _x11.toStringList() + command;
+        },
+        false);
+    if (!failure.isEmpty())
+        return failure;
+    _x11.insert("DBUS_SESSION_BUS_ADDRESS", _sessionBus.address());
+    _x11.remove("NO_AT_BRIDGE");
+    keepOutputForTheRecord(_accessibilityBus, "accessibility-bus.log");
+    _accessibilityBus.setProcessEnvironment(_x11);
+    _accessibilityBus.start("/usr/libexec/at-spi-bus-launcher", { "--launch-immediately" });
+    if (!_accessibilityBus.waitForStarted(waitMs))
+        return QStringLiteral("The accessibility bus did not start.");
+    return QString();
 }
 
 bool X11Desktop::launch(DialogKind kind, const QStringList &arguments,
-                        const QStringList &extraEnvironment)
+                        const QStringList &environment)
 {
-    return launchProgram(kind, QStringLiteral(BRENVO_PAKBON_BINARY), arguments, extraEnvironment);
+    return launchCommand(kind, QStringList { QStringLiteral(BRENVO_PAKBON_BINARY) } + arguments,
+                         environment);
 }
 
 bool X11Desktop::launchRedirected(DialogKind kind, const QString &redirections)
 {
     // The shell sets the streams up and becomes the program.
-    return launchProgram(kind, QStringLiteral("/bin/sh"),
-                         { "-c", QLatin1String("exec \"$0\" ") + redirections,
+    return launchCommand(kind,
+                         { "/bin/sh", "-c", QLatin1String("exec \"$0\" ") + redirections,
                            QStringLiteral(BRENVO_PAKBON_BINARY) },
                          {});
 }
 
-qint64 X11Desktop::programId() const
-{
-    return program() ? program()->processId() : 0;
-}
-
-bool X11Desktop::launchProgram(DialogKind kind, const QString &binary, const QStringList &arguments,
+bool X11Desktop::launchCommand(DialogKind kind, const QStringList &command,
                                const QStringList &extraEnvironment)
 {
+    if (kind == DialogKind::Gnome || kind == DialogKind::Kde) {
+        qWarning("X11 shows no GNOME or KDE dialog, only GTK's and Qt's");
+        return false;
+    }
     QProcessEnvironment environment = _x11;
-    environment.insert("HOME", _home->path());
     if (kind == DialogKind::Gtk)
         environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
     for (const QString &assignment : extraEnvironment)
         environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
-    if (!startPortalSession(kind, environment, _portal))
+    const QString failure = startPortalSession(kind, _folders.runtime(), _folders.path("portals"),
+                                               environment, _portal);
+    if (!failure.isEmpty()) {
+        qWarning("%s", qPrintable(failure));
         return false;
+    }
 
     // The window as first found: asked again a moment later, the list can be empty.
-    if (!startProgram(binary, arguments, environment) || !waitUntil([this] {
-            _window = appWindows().value(0);
+    if (!startProgram(command, environment) || !waitUntil([this] {
+            _window = tool("xdotool",
+                           { "search", "--onlyvisible", "--pid", QString::number(programId()) })
+                          .section(QLatin1Char('\n'), 0, 0);
             return !_window.isEmpty();
         }))
         return false;
-    if (!focus(_window))
-        return false;
-    // Where the field and button stand, read before a hover tint or tooltip can change the picture.
-    tool("xdotool", { "mousemove", "0", "0" });
-    _layout = drawnPicture();
-    return true;
+    // Where the field and button stand, read before a hover tint or tooltip can change the
+    // picture. A new window gives its field the keyboard.
+    return focus(_window) && readLayout() && waitUntil([this] { return fieldHasTheKeyboard(); });
 }
 
 void X11Desktop::quit()
@@ -226,23 +273,33 @@ void X11Desktop::type(const QString &text)
     tool("xdotool", { "type", "--delay", "40", text });
 }
 
-void X11Desktop::clickAt(int x, int y, int button)
+void X11Desktop::movePointerAway()
 {
-    tool("xdotool",
-         { "mousemove", "--window", _window, QString::number(x), QString::number(y), "click",
-           QString::number(button) });
+    tool("xdotool", { "mousemove", "0", "0" });
 }
 
-void X11Desktop::multiClickAt(int x, int y, int times)
+void X11Desktop::clickAt(const QPoint &inWindow, int button)
+{
+    // Right after a dialog has gone the window manager may still be handing the focus back,
+    // and a click then is lost.
+    if (dialogIds().isEmpty())
+        focus(_window);
+    tool("xdotool",
+         { "mousemove", "--window", _window, QString::number(inWindow.x()),
+           QString::number(inWindow.y()), "click", QString::number(button) });
+}
+
+void X11Desktop::multiClickAt(const QPoint &inWindow, int times)
 {
     tool("xdotool",
-         { "mousemove", "--window", _window, QString::number(x), QString::number(y), "click",
-           "--repeat", QString::number(times), "--delay", "80", "1" });
+         { "mousemove", "--window", _window, QString::number(inWindow.x()),
+           QString::number(inWindow.y()), "click", "--repeat", QString::number(times), "--delay",
+           "80", "1" });
 }
 
 QString X11Desktop::primarySelection()
 {
-    return tool("xclip", { "-o", "-selection", "primary" });
+    return selection("primary");
 }
 
 void X11Desktop::setPrimarySelection(const QString &text)
@@ -252,12 +309,17 @@ void X11Desktop::setPrimarySelection(const QString &text)
 
 QString X11Desktop::clipboard()
 {
-    return tool("xclip", { "-o", "-selection", "clipboard" });
+    return selection("clipboard");
 }
 
-void X11Desktop::setClipboard(const QString &text)
+QString X11Desktop::selection(const QString &name)
 {
-    offer("clipboard", text);
+    // As it is, spaces at either end too.
+    QProcess process;
+    process.setProcessEnvironment(_x11);
+    process.start("xclip", { "-o", "-selection", name });
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 void X11Desktop::offer(const QString &selection, const QString &text)
@@ -269,18 +331,28 @@ void X11Desktop::offer(const QString &selection, const QString &text)
     process.write(text.toUtf8());
     process.closeWriteChannel();
     process.waitForFinished(10000);
+    // It claims the selection on its way to the background, and the server may have that
+    // claim only after the command has returned: a paste before would take the old owner's.
+    if (!waitUntil([&] { return this->selection(selection) == text; }))
+        qWarning("xclip did not come to hold the %s selection", qPrintable(selection));
 }
 
-QStringList X11Desktop::appWindows()
+QString X11Desktop::copySelection()
 {
-    return tool("xdotool",
-                { "search", "--onlyvisible", "--pid", QString::number(program()->processId()) })
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // A mark of the harness's own in the clipboard first, so the copy is seen to have happened.
+    const QString mark = QStringLiteral("(not copied)");
+    offer("clipboard", mark);
+    keys({ "ctrl+c" });
+    QString copied;
+    waitUntil([&] { return (copied = clipboard()) != mark; });
+    return copied == mark ? QString() : copied;
 }
 
-QStringList X11Desktop::dialogWindows()
+QStringList X11Desktop::dialogIds()
 {
-    QStringList windows = appWindows();
+    QStringList windows
+        = tool("xdotool", { "search", "--onlyvisible", "--pid", QString::number(programId()) })
+              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     windows.removeAll(_window);
     const QStringList titled
         = tool("xdotool", { "search", "--onlyvisible", "--name", '^' + dialogTitle + '$' })
@@ -292,17 +364,71 @@ QStringList X11Desktop::dialogWindows()
     return windows;
 }
 
-bool X11Desktop::dialogShown()
+QString X11Desktop::dialogId()
 {
-    return dialogWindows().contains(_dialog);
+    return dialogIds().value(0);
 }
 
-bool X11Desktop::dialogHasTheKeyboard()
+Window X11Desktop::describe(const QString &id, const QStringList &stacking)
 {
-    return tool("xdotool", { "getwindowfocus" }) == _dialog;
+    const QString properties = tool(
+        "xprop", { "-id", id, "_NET_WM_NAME", "_NET_WM_PID", "WM_TRANSIENT_FOR", "_NET_WM_STATE" });
+    const QStringList lines
+        = tool("xdotool", { "getwindowgeometry", "--shell", id }).split(QLatin1Char('\n'));
+    const auto geometry = [&](const char *name) {
+        return lines.filter(QRegularExpression(QStringLiteral("^%1=").arg(name)))
+            .value(0)
+            .section('=', 1)
+            .toInt();
+    };
+    Window window;
+    window.title = propertyValue(properties, "_NET_WM_NAME");
+    window.pid = propertyValue(properties, "_NET_WM_PID").toLongLong();
+    window.native = true;
+    window.content = QRect(geometry("X"), geometry("Y"), geometry("WIDTH"), geometry("HEIGHT"));
+    window.portalHandle = QStringLiteral("x11:") + hex(id).mid(2);
+    const QString transientFor
+        = propertyValue(properties, "WM_TRANSIENT_FOR").section(QLatin1Char('#'), 1).trimmed();
+    if (id != _window) {
+        window.parent = transientFor.isEmpty() ? QString()
+            : transientFor == hex(_window)     ? windowTitle
+                                               : QStringLiteral("window ") + transientFor;
+        window.modal = propertyValue(properties, "_NET_WM_STATE").contains("_NET_WM_STATE_MODAL");
+        window.inFront = stacking.indexOf(hex(id)) > stacking.indexOf(hex(_window));
+    }
+    return window;
 }
 
-QImage X11Desktop::screenshot(const QString &window)
+Window X11Desktop::window()
+{
+    if (_window.isEmpty())
+        return {};
+    Window window = describe(_window, {});
+    window.focused = tool("xdotool", { "getwindowfocus" }) == _window;
+    return window;
+}
+
+QList<Window> X11Desktop::dialogs()
+{
+    const QStringList ids = dialogIds();
+    if (ids.isEmpty())
+        return {};
+    const QString focused = tool("xdotool", { "getwindowfocus" });
+    QStringList stacking;
+    for (const QString &window : tool("xprop", { "-root", "_NET_CLIENT_LIST_STACKING" })
+                                     .section(QLatin1Char('#'), 1)
+                                     .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        stacking.append(window.trimmed());
+    QList<Window> found;
+    for (const QString &id : ids) {
+        Window dialog = describe(id, stacking);
+        dialog.focused = id == focused;
+        found.append(dialog);
+    }
+    return found;
+}
+
+QImage X11Desktop::picture(const QString &window)
 {
     QProcess process;
     process.setProcessEnvironment(_x11);
@@ -311,60 +437,69 @@ QImage X11Desktop::screenshot(const QString &window)
     return QImage::fromData(process.readAllStandardOutput(), "PNG");
 }
 
-Picture X11Desktop::drawnPicture()
+QImage X11Desktop::windowPicture()
 {
-    Picture picture;
-    waitUntil([&] {
-        picture = Picture::of(screenshot(_window));
-        return picture.appBarBottom > 0 && picture.firstBlueColumnInBody() >= 0;
-    });
-    return picture;
+    return _window.isEmpty() ? QImage() : picture(_window);
 }
 
-QPoint X11Desktop::fieldCentre() const
+QImage X11Desktop::screenPicture()
 {
-    return _layout.fieldCentre();
+    return picture("root");
 }
 
-QPoint X11Desktop::buttonCentre() const
+void X11Desktop::focusDialog()
 {
-    return _layout.buttonCentre();
-}
-
-bool X11Desktop::openDialog()
-{
-    // Right after a dialog has gone the window manager may still be handing the focus back,
-    // and a click then is lost.
-    if (!focus(_window))
-        return false;
-    const QPoint button = buttonCentre();
-    clickAt(button.x(), button.y());
-    return waitForDialog();
+    focus(dialogId());
 }
 
 bool X11Desktop::waitForDialog()
 {
-    const bool opened = waitUntil([this] {
-        const QStringList windows = dialogWindows();
-        _dialog = windows.isEmpty() ? _dialog : windows.constFirst();
-        return !windows.isEmpty();
-    });
-    if (opened && focus(_dialog))
-        return true;
-    saveForTheRecord(screenshot("root"), QTest::currentDataTag() + QStringLiteral(" no dialog"));
-    return false;
+    return waitUntil([this] { return !dialogIds().isEmpty(); }) && focus(dialogId());
 }
 
-bool X11Desktop::waitForDialogToClose()
+bool X11Desktop::moveDialogAside()
 {
-    if (waitUntil([this] { return !dialogWindows().contains(_dialog); }))
-        return true;
-    saveForTheRecord(screenshot("root"), QTest::currentDataTag() + QStringLiteral(" still open"));
-    return false;
+    const QString dialog = dialogId();
+    tool("xdotool", { "windowsize", "--sync", dialog, "560", "420" });
+    tool("xdotool", { "windowmove", "--sync", dialog, "0", "0" });
+    const QPoint button = window().content.topLeft() + layout().buttonCentre();
+    return waitUntil([&] { return !dialogs().value(0).content.contains(button); });
 }
 
+FileChooserMonitor *X11Desktop::portal()
+{
+    return _portal ? &_portal->monitor() : nullptr;
+}
+
+QStringList X11Desktop::logs() const
+{
+    QStringList kept { _folders.home() + "/.cache/openbox/openbox.log",
+                       recordPath(QStringLiteral("xvfb.log")) };
+    if (QFile::exists(recordPath(QStringLiteral("portal.log"))))
+        kept.append(recordPath(QStringLiteral("portal.log")));
+    if (!_sessionBus.log().isEmpty())
+        kept.append({ _sessionBus.log(), recordPath(QStringLiteral("accessibility-bus.log")) });
+    return kept;
+}
+
+QString X11Desktop::ended() const
+{
+    QStringList gone;
+    if (hasEnded(_xvfb))
+        gone.append(
+            QStringLiteral("the display (Xvfb) ended with status %1").arg(_xvfb.exitCode()));
+    if (hasEnded(_windowManager))
+        gone.append(QStringLiteral("the window manager (openbox) ended with status %1")
+                        .arg(_windowManager.exitCode()));
+    if (_portal && !_portal->ended().isEmpty())
+        gone.append(_portal->ended() + QStringLiteral(", and the portal with it"));
+    if (!_sessionBus.log().isEmpty() && !_sessionBus.ended().isEmpty())
+        gone.append(_sessionBus.ended());
+    return gone.join(QLatin1String("; "));
+}
 bool X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder, int offered)
 {
+    const QString dialog = dialogId();
     if (kind == DialogKind::Qt) {
         typePath(kind, folder + QLatin1Char('/'));
     } else if (!waitUntil([&] {
@@ -373,7 +508,7 @@ bool X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder,
                    // the folder, never a file; GTK then gives the list the focus and selects its
                    // first row.
                    typePath(kind, folder + QLatin1Char('/'));
-                   return waitUntil([&] { return selectedRows(screenshot(_dialog)) > 0; }, 2000);
+                   return waitUntil([&] { return selectedRows(picture(dialog)) > 0; }, 2000);
                })) {
         return false;
     }
@@ -381,16 +516,15 @@ bool X11Desktop::chooseEverythingOffered(DialogKind kind, const QString &folder,
     const bool listed = waitUntil([&] {
         // Qt's dialog keeps the keyboard in its name field, next to the file list, and on a busy
         // machine was seen to have it there again after a Shift+Tab.
-        if (kind == DialogKind::Qt && nameFieldRinged(screenshot(_dialog))) {
+        if (kind == DialogKind::Qt && nameFieldRinged(picture(dialog))) {
             keys({ "shift+Tab" });
-            waitUntil([&] { return !nameFieldRinged(screenshot(_dialog)); }, 2000);
+            waitUntil([&] { return !nameFieldRinged(picture(dialog)); }, 2000);
         }
         keys({ "ctrl+a" });
-        return selectedRows(screenshot(_dialog)) >= offered;
+        return selectedRows(picture(dialog)) >= offered;
     });
     if (!listed) {
-        saveForTheRecord(screenshot(_dialog),
-                         QTest::currentDataTag() + QStringLiteral(" not all listed"));
+        saveForTheRecord(picture(dialog), QStringLiteral("dialog not listing all"));
         return false;
     }
     keys({ "alt+o" });
@@ -444,31 +578,4 @@ QString X11Desktop::dragFiles(const QStringList &paths, const QPoint &target)
     source.kill();
     source.waitForFinished();
     return answer.isEmpty() ? QStringLiteral("no answer") : answer;
-}
-
-void X11Desktop::selectAllInField()
-{
-    focus(_window);
-    const QPoint field = fieldCentre();
-    clickAt(field.x(), field.y());
-    keys({ "ctrl+a" });
-}
-
-QString X11Desktop::fieldText()
-{
-    // A mark of the harness's own in the clipboard first, so the copy is seen to have happened.
-    const QString mark = QStringLiteral("(not copied)");
-    setClipboard(mark);
-    selectAllInField();
-    keys({ "ctrl+c" });
-    QString copied;
-    waitUntil([&] { return (copied = clipboard()) != mark; });
-    return copied == mark ? QString() : copied;
-}
-
-void X11Desktop::typeIntoField(const QString &text)
-{
-    selectAllInField();
-    keys({ "BackSpace" });
-    type(text);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb from a configured build tree, checks its contents and dependencies, validates
 # its desktop entry and AppStream data, runs lintian on it, and starts the program from the
-# unpacked package under Xvfb: a file, QML module or plugin the package forgets fails here, not
-# on a user's machine.
+# unpacked package under Xvfb: a file or plugin the package forgets fails here, not on a user's
+# machine.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -45,7 +45,7 @@ abi=$(dpkg-query -W -f='${Provides}\n' | grep -o 'qt6-base\(-private\)\?-abi (= 
 [ -n "$abi" ] || fail "no installed package provides Qt's private ABI"
 dpkg-deb -f "$deb" Depends | grep -qF "$abi" || fail "the package does not depend on $abi"
 
-# Every Qt plugin and QML module the installed program loads must be a dependency.
+# Every Qt plugin the installed program loads must be a dependency.
 declared=$(dpkg-deb -f "$deb" Depends Recommends | sed 's/^[A-Za-z]*: //' | tr ',' '\n' \
     | sed 's/ *(.*)//; s/^ *//; s/ *$//')
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '

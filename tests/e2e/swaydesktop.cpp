@@ -1,7 +1,6 @@
-#include "waylanddesktop.h"
+#include "swaydesktop.h"
 
 #include "keysyms.h"
-#include "portalsession.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -10,27 +9,25 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <utility>
-
 namespace {
 
-// Who runs the compositor: any unprivileged account the system has.
-constexpr const char *swayUser = "nobody";
-
-void collectViews(const QJsonObject &node, bool floating, QList<WaylandView> &views)
+void collectViews(const QJsonObject &node, bool floating, QList<Window> &views)
 {
     if (node.contains("pid")) {
         const QJsonObject rect = node.value("rect").toObject();
         const QJsonObject inner = node.value("window_rect").toObject();
-        views.append({ node.value("name").toString(), node.value("pid").toInteger(),
-                       QRect(rect.value("x").toInt() + inner.value("x").toInt(),
+        Window view;
+        view.title = node.value("name").toString();
+        view.pid = node.value("pid").toInteger();
+        view.content = QRect(rect.value("x").toInt() + inner.value("x").toInt(),
                              rect.value("y").toInt() + inner.value("y").toInt(),
-                             inner.value("width").toInt(), inner.value("height").toInt()),
-                       floating, node.value("shell").toString() == "xdg_shell",
-                       node.value("focused").toBool() });
+                             inner.value("width").toInt(), inner.value("height").toInt());
+        view.focused = node.value("focused").toBool();
+        view.native = node.value("shell").toString() == "xdg_shell";
+        // sway tells no window's parent, but floats a toplevel that has one over the tiled
+        // windows; the program's own is the only one tiled.
+        view.parent = floating ? windowTitle : QString();
+        views.append(view);
     }
     for (const QJsonValue child : node.value("nodes").toArray())
         collectViews(child.toObject(), floating, views);
@@ -40,9 +37,9 @@ void collectViews(const QJsonObject &node, bool floating, QList<WaylandView> &vi
 
 } // namespace
 
-WaylandDesktop::WaylandDesktop() = default;
+SwayDesktop::SwayDesktop() = default;
 
-WaylandDesktop::~WaylandDesktop()
+SwayDesktop::~SwayDesktop()
 {
     quit();
     _rfb.abort();
@@ -50,49 +47,37 @@ WaylandDesktop::~WaylandDesktop()
     stopProcess(_sway);
 }
 
-QString WaylandDesktop::start()
+QString SwayDesktop::cannotRunTheProgram() const
 {
-    if (!_swayRuntime.isValid() || !_runtime.isValid() || !_home.isValid())
-        return QStringLiteral("No runtime folders could be made.");
-    // Root (as on CI) hands the compositor to an unprivileged user; anyone else runs it as is.
-    QStringList command { "sway" };
-    if (geteuid() == 0) {
-        const passwd *user = getpwnam(swayUser);
-        if (!user)
-            return QStringLiteral("There is no user '%1' to run the compositor.").arg(swayUser);
-        if (chown(QFile::encodeName(_swayRuntime.path()).constData(), user->pw_uid, user->pw_gid)
-            != 0)
-            return QStringLiteral("The compositor's runtime folder cannot be handed to its user.");
-        command = QStringList { "setpriv",
-                                "--reuid",
-                                QString::number(user->pw_uid),
-                                "--regid",
-                                QString::number(user->pw_gid),
-                                "--clear-groups",
-                                "sway" };
-    }
-    QFile config(_swayRuntime.filePath("config"));
+    // The program runs as the test itself; only the compositor is the desktop's user's.
+    return QString();
+}
+
+QString SwayDesktop::start()
+{
+    if (!_user.failure().isEmpty())
+        return _user.failure();
+    QString failure = _folders.make(&_user, { "portals" });
+    if (!failure.isEmpty())
+        return failure;
+    _clientRuntime = _folders.makeOwn("client-runtime");
+    QFile config(_folders.path("sway.config"));
     if (!config.open(QIODevice::WriteOnly))
         return QStringLiteral("No compositor configuration could be written.");
     config.write("output HEADLESS-1 resolution 1280x800\nxwayland disable\n");
     config.close();
 
-    QProcessEnvironment swayEnvironment;
-    swayEnvironment.insert("PATH", qEnvironmentVariable("PATH"));
-    swayEnvironment.insert("HOME", _swayRuntime.path());
-    swayEnvironment.insert("XDG_RUNTIME_DIR", _swayRuntime.path());
-    swayEnvironment.insert("WLR_BACKENDS", "headless");
-    swayEnvironment.insert("WLR_RENDERER", "pixman");
-    swayEnvironment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
-    _sway.setProcessEnvironment(swayEnvironment);
-    _sway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Taken first: the order in which a call's arguments are made is the compiler's.
-    const QString program = command.takeFirst();
-    _sway.start(program, command + QStringList { "-c", config.fileName() });
+    // The compositor: sway, as the desktop's user, with nothing of the test's session.
+    keepOutputForTheRecord(_sway, "sway.log");
+    startCommand(_sway,
+                 _user.command({ "env", "-i", "PATH=" + qEnvironmentVariable("PATH"),
+                                 "HOME=" + _folders.home(), "XDG_RUNTIME_DIR=" + _folders.runtime(),
+                                 "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
+                                 "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", config.fileName() }));
     if (!_sway.waitForStarted(waitMs))
         return QStringLiteral("sway did not start.");
     if (!waitUntil([this] {
-            const QDir runtime(_swayRuntime.path());
+            const QDir runtime(_folders.runtime());
             const QStringList wayland = runtime.entryList({ "wayland-*" }, QDir::System);
             const QStringList ipc = runtime.entryList({ "sway-ipc.*" }, QDir::System);
             for (const QString &name : wayland) {
@@ -100,21 +85,32 @@ QString WaylandDesktop::start()
                     _waylandSocket = runtime.filePath(name);
             }
             _swaySocket = ipc.isEmpty() ? QString() : runtime.filePath(ipc.constFirst());
-            return !_waylandSocket.isEmpty() && !_swaySocket.isEmpty();
-        }))
-        return QStringLiteral("sway made no Wayland display.");
+            return _sway.state() != QProcess::Running
+                || (!_waylandSocket.isEmpty() && !_swaySocket.isEmpty());
+        })
+        || !ended().isEmpty())
+        return QStringLiteral("sway made no Wayland display: %1 (see %2).")
+            .arg(ended().isEmpty() ? QStringLiteral("it runs, but no socket came") : ended(),
+                 logs().constFirst());
 
-    const QString vncSocket = _runtime.filePath("vnc");
+    // The input: wayvnc's keyboard and pointer, worked over its socket.
+    const QString vncSocket = _clientRuntime + QStringLiteral("/vnc");
+    keepOutputForTheRecord(_vnc, "wayvnc.log");
     _vnc.setProcessEnvironment(clientEnvironment());
     _vnc.start("wayvnc", { "--unix-socket", vncSocket });
     if (!_vnc.waitForStarted(waitMs))
         return QStringLiteral("wayvnc did not start.");
     if (!waitUntil([&] {
             _rfb.connectToServer(vncSocket);
-            return _rfb.waitForConnected(500);
-        }))
-        return QStringLiteral("wayvnc did not listen.");
+            return _rfb.waitForConnected(500) || _vnc.state() != QProcess::Running;
+        })
+        || _vnc.state() != QProcess::Running)
+        return QStringLiteral("wayvnc did not listen (see %1).").arg(recordPath("wayvnc.log"));
+    return greetVnc();
+}
 
+QString SwayDesktop::greetVnc()
+{
     // RFB 3.8 with no security, shared; the server's greeting and init are read and dropped but
     // for its pixel size.
     const auto read = [this](qint64 size) { return readRfb(size); };
@@ -146,7 +142,7 @@ QString WaylandDesktop::start()
     return QString();
 }
 
-QByteArray WaylandDesktop::readRfb(qint64 size)
+QByteArray SwayDesktop::readRfb(qint64 size)
 {
     QByteArray data;
     while (data.size() < size && (_rfb.bytesAvailable() > 0 || _rfb.waitForReadyRead(waitMs)))
@@ -154,7 +150,7 @@ QByteArray WaylandDesktop::readRfb(qint64 size)
     return data;
 }
 
-bool WaylandDesktop::vncHasTakenAllSent()
+bool SwayDesktop::vncHasTakenAllSent()
 {
     // wayvnc handles a client's messages in order: its answer to a picture of one pixel, asked
     // for after the input, comes once it has passed the input on.
@@ -197,42 +193,49 @@ bool WaylandDesktop::vncHasTakenAllSent()
     }
 }
 
-QProcessEnvironment WaylandDesktop::clientEnvironment() const
+QProcessEnvironment SwayDesktop::clientEnvironment() const
 {
     QProcessEnvironment environment = environmentWithoutSession();
     environment.insert("WAYLAND_DISPLAY", _waylandSocket);
-    environment.insert("XDG_RUNTIME_DIR", _runtime.path());
-    environment.insert("HOME", _home.path());
+    environment.insert("XDG_RUNTIME_DIR", _clientRuntime);
+    environment.insert("HOME", _folders.home());
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + _clientRuntime + "/no-bus");
     return environment;
 }
 
-bool WaylandDesktop::launch(DialogKind kind)
+bool SwayDesktop::launch(DialogKind kind, const QStringList &arguments,
+                         const QStringList &extraEnvironment)
 {
+    if (kind == DialogKind::Gnome || kind == DialogKind::Kde) {
+        qWarning("sway shows no GNOME or KDE dialog, only GTK's and Qt's");
+        return false;
+    }
     QProcessEnvironment environment = clientEnvironment();
     environment.insert("XDG_CURRENT_DESKTOP", kind == DialogKind::Gtk ? "GNOME" : "sway");
-    if (!startPortalSession(kind, environment, _portal))
+    for (const QString &assignment : extraEnvironment)
+        environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+    const QString failure
+        = startPortalSession(kind, _clientRuntime, _folders.path("portals"), environment, _portal);
+    if (!failure.isEmpty()) {
+        qWarning("%s", qPrintable(failure));
         return false;
-    if (!startProgram(QStringLiteral(BRENVO_PAKBON_BINARY), {}, environment))
+    }
+    if (!startProgram(QStringList { QStringLiteral(BRENVO_PAKBON_BINARY) } + arguments,
+                      environment))
         return false;
-    if (waitUntil([this] { return window().pid != 0 && buttonCentre() != QPoint(); }))
-        return true;
-    const WaylandView shown = window();
-    qWarning("The program's window was %s; the program %s and wrote: %s",
-             shown.pid == 0 ? "not listed"
-                            : "listed, but no two pictures in a row showed its button",
-             program()->state() == QProcess::Running ? "runs" : "has ended",
-             qPrintable(errors().right(2000)));
-    recordScreen(QStringLiteral("no window"));
-    return false;
+    // The button is found where two pictures in a row agree; a new window gives its field the
+    // keyboard.
+    return waitUntil([this] { return window().pid != 0 && readLayout(); })
+        && waitUntil([this] { return fieldHasTheKeyboard(); });
 }
 
-void WaylandDesktop::quit()
+void SwayDesktop::quit()
 {
     killProgram();
     _portal.reset();
 }
 
-QString WaylandDesktop::sway(const QStringList &arguments)
+QString SwayDesktop::sway(const QStringList &arguments)
 {
     QProcess process;
     process.start("swaymsg", QStringList { "-s", _swaySocket } + arguments);
@@ -243,37 +246,39 @@ QString WaylandDesktop::sway(const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QList<WaylandView> WaylandDesktop::views()
+QList<Window> SwayDesktop::views()
 {
-    QList<WaylandView> found;
+    QList<Window> found;
     collectViews(QJsonDocument::fromJson(sway({ "-t", "get_tree" }).toUtf8()).object(), false,
                  found);
     return found;
 }
 
-WaylandView WaylandDesktop::window()
+Window SwayDesktop::window()
 {
-    const QList<WaylandView> all = views();
-    for (const WaylandView &view : all) {
-        if (program() && view.pid == program()->processId() && view.title != dialogTitle)
+    const QList<Window> all = views();
+    for (const Window &view : all) {
+        if (programId() != 0 && view.pid == programId() && view.title != dialogTitle)
             return view;
     }
     return {};
 }
 
-QList<WaylandView> WaylandDesktop::dialogs()
+QList<Window> SwayDesktop::dialogs()
 {
-    QList<WaylandView> found;
-    const QList<WaylandView> all = views();
-    for (const WaylandView &view : all) {
+    QList<Window> found;
+    const QList<Window> all = views();
+    for (const Window &view : all) {
         if (view.title == dialogTitle)
             found.append(view);
     }
     return found;
 }
 
-QImage WaylandDesktop::screenshot(const QRect &area)
+QImage SwayDesktop::picture(const QRect &area)
 {
+    if (area.isEmpty())
+        return {};
     QProcess process;
     process.setProcessEnvironment(clientEnvironment());
     process.start("grim",
@@ -288,7 +293,17 @@ QImage WaylandDesktop::screenshot(const QRect &area)
     return QImage::fromData(process.readAllStandardOutput(), "PNG");
 }
 
-void WaylandDesktop::pointer(const QPoint &screenPoint, quint8 buttons)
+QImage SwayDesktop::windowPicture()
+{
+    return picture(window().content);
+}
+
+QImage SwayDesktop::screenPicture()
+{
+    return picture(QRect(0, 0, 1280, 800));
+}
+
+void SwayDesktop::pointer(const QPoint &screenPoint, quint8 buttons)
 {
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
@@ -301,7 +316,14 @@ void WaylandDesktop::pointer(const QPoint &screenPoint, quint8 buttons)
         qWarning("wayvnc did not answer after a pointer step");
 }
 
-void WaylandDesktop::key(quint32 keysym, bool down)
+void SwayDesktop::movePointerAway()
+{
+    // The compositor draws the pointer into the picture: out of the window's content with it.
+    const QRect content = window().content;
+    pointer(QPoint(content.center().x(), qMax(0, content.top() - 4)), 0);
+}
+
+void SwayDesktop::key(quint32 keysym, bool down)
 {
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
@@ -316,22 +338,23 @@ void WaylandDesktop::key(quint32 keysym, bool down)
     QTest::qWait(30);
 }
 
-void WaylandDesktop::clickAt(const QPoint &screenPoint)
+void SwayDesktop::clickAt(const QPoint &inWindow, int button)
 {
+    const QPoint screenPoint = window().content.topLeft() + inWindow;
     pointer(screenPoint, 0);
     // A hand's pace before the press: sway 1.10 gives a press that follows the move at once to
     // where the pointer was, and nothing it answers tells when it has moved on.
     QTest::qWait(100);
-    pointer(screenPoint, 1);
+    pointer(screenPoint, quint8(1 << (button - 1)));
     pointer(screenPoint, 0);
 }
 
-void WaylandDesktop::keys(const QStringList &chords)
+void SwayDesktop::keys(const QStringList &chords)
 {
     pressChords(chords, [this](const QString &name, bool down) { key(keysymOf(name), down); });
 }
 
-void WaylandDesktop::type(const QString &text)
+void SwayDesktop::type(const QString &text)
 {
     for (const QChar c : text) {
         key(keysymOf(c), true);
@@ -339,70 +362,48 @@ void WaylandDesktop::type(const QString &text)
     }
 }
 
-QPoint WaylandDesktop::buttonInPicture()
+QString SwayDesktop::copySelection()
 {
-    const QRect surface = window().surface;
-    if (surface.isEmpty())
-        return {};
-    const Picture picture = Picture::of(screenshot(surface));
-    const QPoint button = picture.buttonCentre();
-    if (picture.appBarBottom == 0 || button.isNull())
-        return {};
-    return surface.topLeft() + button;
+    keys({ "ctrl+c" });
+    return readClipboard({}, clientEnvironment());
 }
 
-QPoint WaylandDesktop::buttonCentre()
+void SwayDesktop::focusDialog()
 {
-    const QRect surface = window().surface;
-    if (surface.isEmpty())
-        return {};
-    // The compositor draws the pointer into the picture: out of the window's content with it,
-    // and a picture taken before it is drawn away is told by the next one.
-    pointer(QPoint(surface.center().x(), qMax(0, surface.top() - 4)), 0);
-    QPoint button = buttonInPicture();
-    QPoint previous;
-    waitUntil([&] {
-        previous = std::exchange(button, buttonInPicture());
-        return !button.isNull() && button == previous;
-    });
-    return button == previous ? button : QPoint();
+    sway({ QStringLiteral("[title=\"^%1$\"] focus").arg(dialogTitle) });
 }
 
-void WaylandDesktop::recordScreen(const QString &failure)
+bool SwayDesktop::moveDialogAside()
 {
-    saveForTheRecord(screenshot(QRect(0, 0, 1280, 800)),
-                     QStringLiteral("%1 %2 on Wayland").arg(QTest::currentDataTag(), failure));
+    sway({ QStringLiteral("[title=\"^%1$\"] resize set 560 420, move position 0 0")
+               .arg(dialogTitle) });
+    const QPoint button = window().content.topLeft() + layout().buttonCentre();
+    return waitUntil([&] { return !dialogs().value(0).content.contains(button); });
 }
 
-bool WaylandDesktop::dialogShown()
+FileChooserMonitor *SwayDesktop::portal()
 {
-    return !dialogs().isEmpty();
+    return _portal ? &_portal->monitor() : nullptr;
 }
 
-bool WaylandDesktop::dialogHasTheKeyboard()
+QStringList SwayDesktop::logs() const
 {
-    const QList<WaylandView> shown = dialogs();
-    return !shown.isEmpty() && shown.constFirst().focused;
+    QStringList kept { recordPath(QStringLiteral("sway.log")),
+                       recordPath(QStringLiteral("wayvnc.log")) };
+    if (QFile::exists(recordPath(QStringLiteral("portal.log"))))
+        kept.append(recordPath(QStringLiteral("portal.log")));
+    return kept;
 }
 
-bool WaylandDesktop::openDialog()
+QString SwayDesktop::ended() const
 {
-    const QPoint button = buttonCentre();
-    if (button.isNull()) {
-        recordScreen(QStringLiteral("no button"));
-        return false;
-    }
-    clickAt(button);
-    if (waitUntil([this] { return dialogHasTheKeyboard(); }))
-        return true;
-    recordScreen(QStringLiteral("no dialog with the keyboard (%1 shown)").arg(dialogs().size()));
-    return false;
-}
-
-bool WaylandDesktop::waitForDialogToClose()
-{
-    if (waitUntil([this] { return dialogs().isEmpty(); }))
-        return true;
-    recordScreen(QStringLiteral("still open"));
-    return false;
+    QStringList gone;
+    if (hasEnded(_sway))
+        gone.append(
+            QStringLiteral("the compositor (sway) ended with status %1").arg(_sway.exitCode()));
+    if (hasEnded(_vnc))
+        gone.append(QStringLiteral("the input (wayvnc) ended with status %1").arg(_vnc.exitCode()));
+    if (_portal && !_portal->ended().isEmpty())
+        gone.append(_portal->ended() + QStringLiteral(", and the portal with it"));
+    return gone.join(QLatin1String("; "));
 }
