@@ -3,9 +3,11 @@
 #include <array>
 
 // What ties a program to the session it was started from: a display and its credentials, a
-// platform or theme asked for, the desktop's name and session bus. A program started on a desktop
-// of the test's own must see none of them but what that desktop sets.
-inline constexpr std::array<const char *, 9> sessionVariables {
+// platform or theme asked for, the desktop's name and session bus; and QtTest's mark on the test's
+// own process, which Qt's Wayland client after 6.8 takes as its own (it then commits a blank
+// picture after an expose, and sway showed the window black but where it painted again). A program
+// started on a desktop of the test's own must see none of them but what that desktop sets.
+inline constexpr std::array<const char *, 10> sessionVariables {
     "DISPLAY",
     "XAUTHORITY",
     "WAYLAND_DISPLAY",
@@ -15,4 +17,5 @@ inline constexpr std::array<const char *, 9> sessionVariables {
     "XDG_CURRENT_DESKTOP",
     "XDG_SESSION_TYPE",
     "DBUS_SESSION_BUS_ADDRESS",
+    "QT_QTESTLIB_RUNNING",
 };
