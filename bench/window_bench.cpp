@@ -191,9 +191,7 @@ long long logLineSize(const QStringList &uris)
 
 long long fileSize(const std::string &path)
 {
-    struct stat status
-    {
-    };
+    struct stat status {};
     return stat(path.c_str(), &status) == 0 ? status.st_size : 0;
 }
 

@@ -17,7 +17,7 @@ QString textNear(const QAccessibleTextInterface &text, int offset, int direction
         break;
     default:
         return direction < 0 ? text.QAccessibleTextInterface::textBeforeOffset(
-                   offset, boundaryType, startOffset, endOffset)
+                                   offset, boundaryType, startOffset, endOffset)
             : direction > 0 ? text.QAccessibleTextInterface::textAfterOffset(offset, boundaryType,
                                                                              startOffset, endOffset)
                             : text.QAccessibleTextInterface::textAtOffset(offset, boundaryType,

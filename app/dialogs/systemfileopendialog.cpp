@@ -120,7 +120,6 @@ void SystemFileOpenDialog::fallBackToWidgets(QWindow *window, const FileTypeGrou
                                   << reason;
     _backend = FileDialogBackend::Widgets;
     const std::shared_ptr<FileOpenDialog> failedDialog = std::exchange(_dialog, make(_backend));
-    QMetaObject::invokeMethod(
-        this, [failedDialog] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [failedDialog] { }, Qt::QueuedConnection);
     _dialog->open(window, group, std::move(chosen), std::move(failed));
 }

@@ -159,7 +159,7 @@ const Accessible desktop { QStringLiteral("org.a11y.atspi.Registry"),
 
 AccessibilityBus::AccessibilityBus(const QString &sessionBusAddress)
     : _connection(
-        QDBusConnection::connectToBus(accessibilityBusAddress(sessionBusAddress), connectionName))
+          QDBusConnection::connectToBus(accessibilityBusAddress(sessionBusAddress), connectionName))
     , _focusWatch(std::make_unique<FocusWatch>())
 {
     _connection.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),

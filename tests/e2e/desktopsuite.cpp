@@ -72,7 +72,7 @@ DesktopSuite::DesktopSuite(Desktop &desktop, Program program)
     , _only(DesktopName::X11)
 {
     // Kept, not owned.
-    _desktops.insert(DesktopName::X11, std::shared_ptr<Desktop>(&desktop, [](Desktop *) {}));
+    _desktops.insert(DesktopName::X11, std::shared_ptr<Desktop>(&desktop, [](Desktop *) { }));
 }
 
 DesktopSuite::DesktopSuite(const QList<DesktopName> &desktops)

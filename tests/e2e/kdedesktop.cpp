@@ -171,11 +171,11 @@ QString KdeDesktop::start()
         return QStringLiteral("kwin_wayland is not installed.");
 
     // The bus. KDE's portal is a Qt 5 program, which wants to be told to use Wayland.
-    failure = _sessionBus.start(
-        "session", _folders.runtime() + "/bus", "session-bus.log",
-        [this](const QStringList &command) {
-            return asUser(QStringList { "env", "QT_QPA_PLATFORM=wayland" } + command);
-        });
+    failure = _sessionBus.start("session", _folders.runtime() + "/bus", "session-bus.log",
+                                [this](const QStringList &command) {
+                                    return asUser(QStringList { "env", "QT_QPA_PLATFORM=wayland" }
+                                                  + command);
+                                });
     if (!failure.isEmpty())
         return failure;
     if (!QDBusConnection::connectToBus(_sessionBus.address(), busName).isConnected())

@@ -26,7 +26,7 @@ class TestDialogsEndToEnd : public DesktopSuite
 public:
     TestDialogsEndToEnd()
         : DesktopSuite(
-            { DesktopName::X11, DesktopName::Sway, DesktopName::Gnome, DesktopName::Kde })
+              { DesktopName::X11, DesktopName::Sway, DesktopName::Gnome, DesktopName::Kde })
     { }
 
 private:

@@ -192,10 +192,7 @@ private slots:
             << QStringList { "Home", "MoveToNextWord", "MoveToNextWord", "X" }
             << "File: X'a b.csv', File: 'c'" << 7 << "";
     }
-    void walksAndDeletesWords()
-    {
-        editsFromTheKeyboard();
-    }
+    void walksAndDeletesWords() { editsFromTheKeyboard(); }
 
     void walksRightToLeftText_data()
     {
@@ -231,10 +228,7 @@ private slots:
             << "abc " + shalom << QStringList { "Left", "X" }
             << QString("abc \u05e9\u05dc\u05d5X\u05dd") << 8 << "";
     }
-    void walksRightToLeftText()
-    {
-        editsFromTheKeyboard();
-    }
+    void walksRightToLeftText() { editsFromTheKeyboard(); }
 
     void undoesAndRedoes_data()
     {
@@ -273,10 +267,7 @@ private slots:
             << "een twee" << QStringList { "x", "DeleteStartOfWord", "Undo" } << "een tweex" << 4
             << "tweex";
     }
-    void undoesAndRedoes()
-    {
-        editsFromTheKeyboard();
-    }
+    void undoesAndRedoes() { editsFromTheKeyboard(); }
 
     void newTextClearsTheUndoHistory()
     {
