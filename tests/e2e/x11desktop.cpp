@@ -219,17 +219,42 @@ bool X11Desktop::launchCommand(DialogKind kind, const QStringList &command,
         return false;
     }
 
+    if (!startProgram(command, environment)) {
+        qWarning("The program did not start: %s", qPrintable(program()->errorString()));
+        return false;
+    }
     // The window as first found: asked again a moment later, the list can be empty.
-    if (!startProgram(command, environment) || !waitUntil([this] {
+    if (!waitUntil([this] {
             _window = tool("xdotool",
                            { "search", "--onlyvisible", "--pid", QString::number(programId()) })
                           .section(QLatin1Char('\n'), 0, 0);
-            return !_window.isEmpty();
-        }))
+            return !_window.isEmpty() || program()->state() == QProcess::NotRunning;
+        })
+        || _window.isEmpty()) {
+        const QString state = program()->state() == QProcess::NotRunning
+            ? QStringLiteral("it ended with status %1").arg(program()->exitCode())
+            : QStringLiteral("though it runs");
+        qWarning("The program showed no window in %d s, %s.", waitMs / 1000, qPrintable(state));
         return false;
+    }
+    if (!focus(_window)) {
+        qWarning("The window manager did not give the program's window the keyboard.");
+        return false;
+    }
     // Where the field and button stand, read before a hover tint or tooltip can change the
-    // picture. A new window gives its field the keyboard.
-    return focus(_window) && readLayout() && waitUntil([this] { return fieldHasTheKeyboard(); });
+    // picture.
+    if (!readLayout()) {
+        qWarning("The program's window showed, but no two pictures in a row showed its field and "
+                 "button.");
+        return false;
+    }
+    // A new window gives its field the keyboard.
+    if (!waitUntil([this] { return fieldHasTheKeyboard(); })) {
+        qWarning("The program's window showed, but its field never showed that it has the "
+                 "keyboard.");
+        return false;
+    }
+    return true;
 }
 
 void X11Desktop::quit()
@@ -473,8 +498,11 @@ FileChooserMonitor *X11Desktop::portal()
 
 QStringList X11Desktop::logs() const
 {
-    QStringList kept { _folders.home() + "/.cache/openbox/openbox.log",
-                       recordPath(QStringLiteral("xvfb.log")) };
+    // openbox writes its log into its home, which goes with the suite: a copy stays.
+    const QString openboxLog = recordPath(QStringLiteral("openbox.log"));
+    QFile::remove(openboxLog);
+    QFile::copy(_folders.home() + "/.cache/openbox/openbox.log", openboxLog);
+    QStringList kept { openboxLog, recordPath(QStringLiteral("xvfb.log")) };
     if (QFile::exists(recordPath(QStringLiteral("portal.log"))))
         kept.append(recordPath(QStringLiteral("portal.log")));
     if (!_sessionBus.log().isEmpty())
