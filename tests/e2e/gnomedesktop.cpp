@@ -190,7 +190,7 @@ bool GnomeDesktop::launch(DialogKind kind, const QStringList &arguments,
             QProcessEnvironment::systemEnvironment()))
         return false;
     // A new window gives its field the keyboard.
-    return waitUntil([this] { return window().focused && readLayout(); })
+    return waitUntil([this] { return window().focused && readLayout(); }, firstWindowMs)
         && waitUntil([this] { return fieldHasTheKeyboard(); });
 }
 

@@ -239,7 +239,7 @@ bool KdeDesktop::launch(DialogKind kind, const QStringList &arguments,
         return false;
     // A new window gives its field the keyboard; where KWin gives pictures, the field and
     // button are read from one.
-    return waitUntil([this] { return fieldHasTheKeyboard(); })
+    return waitUntil([this] { return fieldHasTheKeyboard(); }, firstWindowMs)
         && (!offersPictures() || readLayout());
 }
 

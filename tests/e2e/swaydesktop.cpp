@@ -225,7 +225,7 @@ bool SwayDesktop::launch(DialogKind kind, const QStringList &arguments,
         return false;
     // The button is found where two pictures in a row agree; a new window gives its field the
     // keyboard.
-    return waitUntil([this] { return window().pid != 0 && readLayout(); })
+    return waitUntil([this] { return window().pid != 0 && readLayout(); }, firstWindowMs)
         && waitUntil([this] { return fieldHasTheKeyboard(); });
 }
 

@@ -224,17 +224,20 @@ bool X11Desktop::launchCommand(DialogKind kind, const QStringList &command,
         return false;
     }
     // The window as first found: asked again a moment later, the list can be empty.
-    if (!waitUntil([this] {
-            _window = tool("xdotool",
-                           { "search", "--onlyvisible", "--pid", QString::number(programId()) })
-                          .section(QLatin1Char('\n'), 0, 0);
-            return !_window.isEmpty() || program()->state() == QProcess::NotRunning;
-        })
+    if (!waitUntil(
+            [this] {
+                _window = tool("xdotool",
+                               { "search", "--onlyvisible", "--pid", QString::number(programId()) })
+                              .section(QLatin1Char('\n'), 0, 0);
+                return !_window.isEmpty() || program()->state() == QProcess::NotRunning;
+            },
+            firstWindowMs)
         || _window.isEmpty()) {
         const QString state = program()->state() == QProcess::NotRunning
             ? QStringLiteral("it ended with status %1").arg(program()->exitCode())
             : QStringLiteral("though it runs");
-        qWarning("The program showed no window in %d s, %s.", waitMs / 1000, qPrintable(state));
+        qWarning("The program showed no window in %d s, %s.", firstWindowMs / 1000,
+                 qPrintable(state));
         return false;
     }
     if (!focus(_window)) {
