@@ -114,13 +114,20 @@ bool MyHomePageState::ON_DropSpreadsheets(const QMimeData &data)
 
 void MyHomePageState::takeTransferred(const QStringList &paths)
 {
-    // Checked as any other drop, now that they are known.
-    QMimeData data;
-    data.setData(QStringLiteral("text/uri-list"), uriListOf(paths));
-    if (!ON_DropSpreadsheets(data)) {
+    if (_dialog->isOpen()) {
+        qCWarning(lcHomePage) << "The dropped files are refused: a dialog opened while the file "
+                                 "transfer portal was asked for them";
+        return;
+    }
+    // Checked as any other drop's, now that they are known.
+    const QStringList spreadsheets
+        = droppedSpreadsheetPaths(uriListOf(paths), {}, supportedExtensions());
+    if (spreadsheets.isEmpty()) {
         qCWarning(lcHomePage) << "The dropped files are refused: the file transfer portal gave"
                               << paths.size() << "that are not all existing spreadsheets";
+        return;
     }
+    select(spreadsheets);
 }
 
 void MyHomePageState::select(const QStringList &paths)

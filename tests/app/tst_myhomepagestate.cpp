@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,13 +197,19 @@ private slots:
     void dropInASandboxIsReadThroughTheFileTransferPortal_data()
     {
         QTest::addColumn<bool>("sandboxed");
-        QTest::addColumn<QString>("portal"); // how it answers: "spreadsheets", "other", "refuses"
+        // How it answers: "spreadsheets", "other", "gone" (a file deleted meanwhile), "refuses",
+        // or "late" (with the spreadsheets, once a dialog has opened).
+        QTest::addColumn<QString>("portal");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("warned");
 
         QTest::newRow("the key's spreadsheets") << true << "spreadsheets" << true << QString();
         QTest::newRow("a key for another type")
             << true << "other" << false << "not all existing spreadsheets";
+        QTest::newRow("a key for a file that has gone")
+            << true << "gone" << false << "not all existing spreadsheets";
+        QTest::newRow("an answer after a dialog opened")
+            << true << "late" << false << "a dialog opened while";
         QTest::newRow("a key the portal refuses")
             << true << "refuses" << false << "refused their key: no such transfer";
         QTest::newRow("outside a sandbox, the key is not asked for")
@@ -224,6 +231,12 @@ private slots:
         FakeFileTransfer *portalSide = transfer.get();
         _state = std::make_unique<MyHomePageState>(std::make_unique<FakeFileOpenDialog>(),
                                                    std::move(transfer));
+        const QMap<QString, QStringList> answers {
+            { "spreadsheets", { folder.filePath("b.ods"), folder.filePath("a.csv") } },
+            { "late", { folder.filePath("b.ods"), folder.filePath("a.csv") } },
+            { "other", { folder.filePath("a.csv"), folder.filePath("notes.txt") } },
+            { "gone", { folder.filePath("b.ods"), folder.filePath("gone.csv") } },
+        };
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), "file:///host/only/b.ods\r\n");
         data.setData(QStringLiteral("application/vnd.portal.filetransfer"),
@@ -234,19 +247,17 @@ private slots:
         QCOMPARE(_state->ON_DropSpreadsheets(data), sandboxed);
         QVERIFY2(portalSide->requests.size() == (sandboxed ? 1 : 0),
                  "The portal should be asked for the key's files only in a sandbox.");
-        const QStringList spreadsheets { folder.filePath("b.ods"), folder.filePath("a.csv") };
         if (portal == QLatin1String("refuses")) {
             portalSide->requests.front().refused(QStringLiteral("no such transfer"));
         } else if (!portal.isEmpty()) {
             QCOMPARE(portalSide->requests.front().key, QStringLiteral("k3y"));
-            portalSide->requests.front().retrieved(
-                portal == QLatin1String("spreadsheets")
-                    ? spreadsheets
-                    : QStringList { folder.filePath("a.csv"), folder.filePath("notes.txt") });
+            if (portal == QLatin1String("late"))
+                _state->ON_SelectSpreadsheet(nullptr);
+            portalSide->requests.front().retrieved(answers.value(portal));
         }
 
         if (taken) {
-            QCOMPARE(pathsOf(_state->spreadsheet()), spreadsheets);
+            QCOMPARE(pathsOf(_state->spreadsheet()), answers.value(portal));
             QCOMPARE(log.texts(QtDebugMsg).size(), 1);
         } else {
             QVERIFY2(_state->spreadsheet().isEmpty() && log.texts(QtDebugMsg).isEmpty(),
