@@ -92,20 +92,27 @@ LogCharset localeLogCharset()
 
 QByteArray encodedForLog(QStringView text, LogCharset charset)
 {
-    if (charset == LogCharset::Utf8)
-        return text.toUtf8();
     QByteArray bytes;
-    bytes.reserve(text.size());
+    bytes.reserve(text.size() + 1);
+    qsizetype copied = 0; // text before this is in bytes
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c.unicode() < 0x80) {
-            bytes.append(char(c.unicode()));
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
             continue;
-        }
         char32_t code = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            code = QChar::surrogateToUcs4(c, text.at(++i));
-        bytes.append(escaped(code).toLatin1());
+        qsizetype units = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            units = 2;
+        }
+        const bool hidden = HiddenCharacters::isHidden(code) || (units == 1 && c.isSurrogate());
+        if (hidden || charset == LogCharset::Ascii) {
+            bytes += text.sliced(copied, i - copied).toUtf8();
+            bytes += escaped(code).toLatin1();
+            copied = i + units;
+        }
+        i += units - 1;
     }
+    bytes += text.sliced(copied).toUtf8();
     return bytes;
 }

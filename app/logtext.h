@@ -19,5 +19,7 @@ enum class LogCharset { Utf8, Ascii };
 // The locale's: UTF-8 where its character set is, else ASCII.
 LogCharset localeLogCharset();
 
-// The text's bytes in that character set.
+// A line of the log as bytes in that character set, without its line end. A character that
+// visibleInLog() escapes and that is still there, as in a file name that Qt's own warnings
+// quote, is escaped too; backslashes stay as they are, so text already made visible is kept.
 QByteArray encodedForLog(QStringView text, LogCharset charset);

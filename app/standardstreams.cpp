@@ -1,10 +1,11 @@
 #include "standardstreams.h"
 
+#include "logtext.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
-#include "logtext.h"
 #include "logwriter.h"
 
 #include <fcntl.h>
@@ -40,11 +41,12 @@ LogWriter *logWriter = nullptr;
 void writeToLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     // As Qt's own handler: QT_MESSAGE_PATTERN applies, and a message it empties is no line.
-    QString line = qFormatLogMessage(type, context, message);
+    const QString line = qFormatLogMessage(type, context, message);
     if (line.isNull())
         return;
-    line += QLatin1Char('\n');
-    logWriter->write(encodedForLog(line, localeLogCharset()));
+    QByteArray bytes = encodedForLog(line, localeLogCharset());
+    bytes += '\n';
+    logWriter->write(bytes);
     if (type == QtFatalMsg)
         logWriter->flush(flushAtExitMs); // the program ends when this returns
 }
@@ -56,10 +58,12 @@ HANDLE logHandle = INVALID_HANDLE_VALUE;
 
 void writeToLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    QString line = qFormatLogMessage(type, context, message);
-    if (line.isNull())
+    const QString formatted = qFormatLogMessage(type, context, message);
+    if (formatted.isNull())
         return;
-    line += QLatin1Char('\n');
+    // The console takes Unicode; what a terminal would take as a control is escaped all the same.
+    const QString line
+        = QString::fromUtf8(encodedForLog(formatted, LogCharset::Utf8)) + QLatin1Char('\n');
     const auto *wide = reinterpret_cast<const wchar_t *>(line.utf16());
     OutputDebugStringW(wide);
     if (logHandle == INVALID_HANDLE_VALUE)

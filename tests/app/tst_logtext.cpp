@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <utility>
 
 namespace {
 
@@ -148,8 +149,8 @@ private slots:
 
         const auto ascii = LogCharset::Ascii;
         const auto utf8 = LogCharset::Utf8;
-        QTest::newRow("ASCII as it is") << ascii << QStringLiteral("[File: '/x/a.csv']\n")
-                                        << QByteArray("[File: '/x/a.csv']\n");
+        QTest::newRow("ASCII as it is")
+            << ascii << QStringLiteral("[File: '/x/a.csv']") << QByteArray("[File: '/x/a.csv']");
         QTest::newRow("a letter") << ascii << QStringLiteral("Caf\u00e9")
                                   << QByteArray("Caf\\u00e9");
         QTest::newRow("U+201B, whose UTF-8 holds 0x9B, CSI in an 8-bit terminal")
@@ -162,6 +163,16 @@ private slots:
             << ascii << QStringLiteral("a") + QChar(0xdc00) << QByteArray("a\\udc00");
         QTest::newRow("UTF-8 where the locale's is")
             << utf8 << QStringLiteral("Caf\u00e9 \u201b") << QByteArray("Caf\xc3\xa9 \xe2\x80\x9b");
+        // Qt's own warnings quote file names as they are.
+        for (const auto &[name, charset] :
+             { std::pair { "UTF-8", utf8 }, std::pair { "ASCII", ascii } }) {
+            QTest::addRow("a name in a message of Qt's, %s", name)
+                << charset << QStringLiteral("failed to add paths: /x/\x1b]0;t\a\u202e\n.csv")
+                << QByteArray(R"(failed to add paths: /x/\x1b]0;t\x07\u202e\x0a.csv)");
+            QTest::addRow("a line made visible already, %s", name)
+                << charset << QStringLiteral(R"([File: '/x/\x1b[31m\x5cx1b.csv'])")
+                << QByteArray(R"([File: '/x/\x1b[31m\x5cx1b.csv'])");
+        }
     }
 
     void writesTheLocalesCharacterSet()
@@ -170,7 +181,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(encodedForLog(text, charset), bytes);
-        if (charset == LogCharset::Ascii)
+        // Escapes read back as the text, where it holds none of its own.
+        if (charset == LogCharset::Ascii && !text.contains(u'\\'))
             QCOMPARE(readBack(QString::fromLatin1(bytes)), text);
     }
 
