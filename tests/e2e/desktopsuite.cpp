@@ -127,8 +127,18 @@ void DesktopSuite::initTestCase()
 
 void DesktopSuite::init()
 {
-    if (_only)
+    if (!_only)
+        chooseTheRowsDesktop();
+    if (QTest::currentTestFailed() || !_current)
         return;
+    initTest();
+    // Qt Test calls no cleanup() after a failed init(): the record is kept here.
+    if (QTest::currentTestFailed())
+        cleanup();
+}
+
+void DesktopSuite::chooseTheRowsDesktop()
+{
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
     _current = nullptr;
     for (auto each = _desktops.cbegin(); each != _desktops.cend(); ++each) {

@@ -61,6 +61,9 @@ protected:
     // Starts what the suite adds to its desktop, once that has started; says why not where it
     // does not start.
     virtual QString startOnTheDesktop() { return QString(); }
+    // What each test begins with, on its desktop: a test that fails here is kept for the record
+    // as one that fails in itself.
+    virtual void initTest() { }
 
 private slots:
     void initTestCase();
@@ -69,6 +72,8 @@ private slots:
     void cleanupTestCase();
 
 private:
+    // The desktop that the running row's tag names, started where it has not been.
+    void chooseTheRowsDesktop();
     // Starts the desktop once; says why not, and whether that only means it cannot run here.
     QString startOnce(DesktopName name, Desktop &desktop, bool *cannotRunHere);
 

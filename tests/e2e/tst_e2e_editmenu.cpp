@@ -83,8 +83,8 @@ private:
         });
     }
 
-private slots:
-    void init()
+protected:
+    void initTest() override
     {
         QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
         _picture = _desktop.drawnPicture();
@@ -92,6 +92,7 @@ private slots:
         _desktop.type(QStringLiteral("een twee drie"));
     }
 
+private slots:
     void editMenuWorksFromTheKeyboard_data()
     {
         QTest::addColumn<QStringList>("before");

@@ -19,8 +19,8 @@ private:
 
     void clickIn(int x, int button = 1) { _desktop.clickAt(_picture.inFieldText(x), button); }
 
-private slots:
-    void init()
+protected:
+    void initTest() override
     {
         QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
         _picture = _desktop.drawnPicture();
@@ -28,6 +28,7 @@ private slots:
         _desktop.type(QStringLiteral("een twee drie"));
     }
 
+private slots:
     void selectsByClicking_data()
     {
         QTest::addColumn<int>("clicks");

@@ -21,13 +21,14 @@ private:
 
     bool showsASelection() { return _picture.showsASelection(_desktop.windowPicture()); }
 
-private slots:
-    void init()
+protected:
+    void initTest() override
     {
         QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
         _picture = _desktop.drawnPicture();
     }
 
+private slots:
     void selectionGoesWithTheFocusAndComesWholeWithTab()
     {
         _desktop.typeIntoField(QStringLiteral("alpha beta"));
