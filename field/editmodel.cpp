@@ -62,7 +62,6 @@ void EditModel::select(int anchor, int cursor)
     _cursor = std::clamp(cursor, 0, length());
     _historySeparated = true;
     emit placed(hadSelection);
-    emit selectionChanged();
     caretMoved(cursorBefore);
 }
 
@@ -136,7 +135,6 @@ void EditModel::undo()
     apply(undone.position, undone.inserted, undone.removed);
     select(undone.anchorBefore, undone.cursorBefore);
     _historySeparated = true;
-    emit historyChanged();
 }
 
 void EditModel::redo()
@@ -146,7 +144,6 @@ void EditModel::redo()
     const Edit redone = _history[_applied++];
     apply(redone.position, redone.removed, redone.inserted);
     _historySeparated = true;
-    emit historyChanged();
 }
 
 // A stretch around the position is enough, unless the step reaches its cut edge: then a wider
@@ -234,7 +231,6 @@ void EditModel::record(int from, const QString &removed, const QString &inserted
     }
     _applied = _history.size();
     _historySeparated = false;
-    emit historyChanged();
 }
 
 void EditModel::apply(int from, const QString &removed, const QString &insertion)
@@ -251,12 +247,6 @@ void EditModel::apply(int from, const QString &removed, const QString &insertion
 void EditModel::changed(const Change &change)
 {
     emit replaced(change);
-    emit textChanged();
-    if (!change.newText)
-        emit textEdited();
-    emit selectionChanged();
-    if (change.newText)
-        emit historyChanged();
     caretMoved(change.cursorBefore);
 }
 

@@ -98,16 +98,11 @@ public:
     }
 
 signals:
-    // Before the signals below that the same replacement sends.
+    // Before cursorPositionChanged() of the same replacement.
     void replaced(const EditModel::Change &change);
-    // The cursor or the anchor was set, before selectionChanged().
+    // The cursor or the anchor was set.
     void placed(bool hadSelection);
-    void textChanged();
-    // Only for changes the user makes, not for setText().
-    void textEdited();
-    void selectionChanged();
     void cursorPositionChanged();
-    void historyChanged();
 
 private:
     // Typing right after a removed selection belongs to the same step, as in QLineEdit.

@@ -5,8 +5,8 @@
 #include "lineinputaccessible.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethod>
 #include <QMimeData>
 #include <QPainter>

@@ -599,9 +599,14 @@ private slots:
         _state->ON_SelectSpreadsheet(window());
         _dialog->requests.back().chosen(paths);
 
-        QCOMPARE(fieldText().size(), _state->controller().text().size());
-        QVERIFY2(fieldText().endsWith(QLatin1String("pakbon-09999.xlsx'")),
-                 "The field should hold the last of 10,000 entries too.");
+        // What the field shows at its end, once there.
+        field()->setFocus();
+        QTest::keyClick(field(), Qt::Key_End);
+        const StretchLayout &shown = field()->lineView().stretch();
+        const QString last = QStringLiteral("pakbon-09999.xlsx'");
+        QVERIFY2(fieldText().endsWith(last) && shown.end() == fieldText().size()
+                     && shown.start() <= fieldText().size() - last.size(),
+                 "The field should show the last of 10,000 entries at its end.");
     }
 };
 

@@ -99,7 +99,10 @@ void Desktop::typePath(DialogKind kind, const QString &path)
 
 bool Desktop::enterPath(DialogKind kind, const QString &path)
 {
-    waitUntil([this] { return dialogs().value(0).focused; });
+    if (!waitUntil([this] { return dialogs().value(0).focused; })) {
+        qWarning("The dialog never had the keyboard, so no path was typed into it.");
+        return false;
+    }
     if (kind == DialogKind::Qt || kind == DialogKind::Kde) {
         typePath(kind, path);
         return waitForDialogToClose();
@@ -138,7 +141,10 @@ QString Desktop::fieldText()
     // Where no picture tells where the field stands, it has the keyboard as the window has.
     if (!_layout.image.isNull())
         clickAt(_layout.fieldCentre());
-    waitUntil([this] { return fieldHasTheKeyboard(); });
+    if (!waitUntil([this] { return fieldHasTheKeyboard(); })) {
+        qWarning("The field never had the keyboard, so its text could not be copied.");
+        return QString();
+    }
     keys({ "ctrl+a" });
     return copySelection();
 }
