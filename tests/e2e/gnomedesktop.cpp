@@ -344,10 +344,7 @@ void GnomeDesktop::keys(const QStringList &chords)
 
 void GnomeDesktop::type(const QString &text)
 {
-    for (const QChar c : text) {
-        key(keysymOf(c), true);
-        key(keysymOf(c), false);
-    }
+    typeByKeysym(text, [this](quint32 keysym, bool down) { key(keysym, down); });
 }
 
 QString GnomeDesktop::copySelection()

@@ -17,3 +17,12 @@ template<typename Press> void pressChords(const QStringList &chords, Press press
             press(*part, false);
     }
 }
+
+// Types the text a character at a time, each its keysym's press and release.
+template<typename Key> void typeByKeysym(const QString &text, Key key)
+{
+    for (const QChar c : text) {
+        key(keysymOf(c), true);
+        key(keysymOf(c), false);
+    }
+}

@@ -356,10 +356,7 @@ void SwayDesktop::keys(const QStringList &chords)
 
 void SwayDesktop::type(const QString &text)
 {
-    for (const QChar c : text) {
-        key(keysymOf(c), true);
-        key(keysymOf(c), false);
-    }
+    typeByKeysym(text, [this](quint32 keysym, bool down) { key(keysym, down); });
 }
 
 QString SwayDesktop::copySelection()
