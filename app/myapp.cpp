@@ -1,6 +1,7 @@
 #include "myapp.h"
 
 #include "blueswatch.h"
+#include "deferredicon.h"
 #include "myhomepage.h"
 
 #include <QApplication>
@@ -43,9 +44,10 @@ QPalette lightPalette()
     return palette;
 }
 
-void setProgramIcon()
+// The desktop's icon theme's icon by the desktop entry's name, else our own, in the sizes taskbars
+// and window switchers show; X11 carries every size an icon has.
+QIcon programIcon()
 {
-    // The sizes taskbars and window switchers show; X11 carries every size an icon has.
     constexpr int sizes[] = { 16, 32, 48, 64, 128 };
     QIcon ownIcon;
     for (const int size : sizes)
@@ -55,7 +57,14 @@ void setProgramIcon()
     QIcon icon;
     for (const int size : sizes)
         icon.addPixmap(themed.pixmap(size));
-    QApplication::setWindowIcon(icon);
+    return icon;
+}
+
+// Reading the icon theme's index takes milliseconds: it is read only where the platform draws the
+// icon (X11 at once; Wayland only where the compositor takes window icons).
+void setProgramIcon()
+{
+    QApplication::setWindowIcon(deferredIcon(programIcon));
 }
 
 // Sets the window icon once the window has drawn its first frame, which loading the icon from
