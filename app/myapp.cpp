@@ -2,6 +2,7 @@
 
 #include "blueswatch.h"
 #include "deferredicon.h"
+#include "freedmemory.h"
 #include "myhomepage.h"
 
 #include <QApplication>
@@ -67,17 +68,18 @@ void setProgramIcon()
     QApplication::setWindowIcon(deferredIcon(programIcon));
 }
 
-// Sets the window icon once the window has drawn its first frame, which loading the icon from
-// the desktop's icon theme would hold back. A window draws as it is exposed, so this waits for
-// the first exposure to be handled, or for the current one where the window shows already.
-class IconAfterFirstFrame final : public QObject
+// What waits until the window has drawn its first frame: the window icon, which finding in the
+// desktop's icon theme would hold back, and then handing back the memory the start has freed. A
+// window draws as it is exposed, so this waits for the first exposure to be handled, or for the
+// current one where the window shows already.
+class AfterFirstFrame final : public QObject
 {
 public:
-    explicit IconAfterFirstFrame(QWindow *window)
+    explicit AfterFirstFrame(QWindow *window)
         : QObject(window)
     {
         if (window->isExposed())
-            setIconSoon();
+            runSoon();
         else
             window->installEventFilter(this);
     }
@@ -87,16 +89,17 @@ protected:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            setIconSoon();
+            runSoon();
         }
         return false;
     }
 
 private:
-    void setIconSoon()
+    void runSoon()
     {
         QTimer::singleShot(0, this, [this] {
             setProgramIcon();
+            returnFreedMemory();
             deleteLater();
         });
     }
@@ -118,7 +121,7 @@ MyApp::MyApp(MyHomePageState &homeState)
     _homePage->resize(800, 600);
     _homePage->setMinimumSize(360, 160);
     _homePage->show();
-    new IconAfterFirstFrame(_homePage->windowHandle());
+    new AfterFirstFrame(_homePage->windowHandle());
 }
 
 MyApp::~MyApp() = default;
