@@ -1,14 +1,11 @@
 #include "fileuri.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "filekinds.h"
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-#include <sys/stat.h>
-#endif
+#include <QDir>
 
 #include <algorithm>
-#include <optional>
+#include <vector>
 
 namespace {
 
@@ -23,11 +20,10 @@ int hexValue(char c)
     return -1;
 }
 
-// The bytes the percent-encoding stands for; none where a % starts no escape.
-std::optional<QByteArray> percentDecoded(QByteArrayView encoded)
+// The bytes the percent-encoding stands for, in `bytes`; false where a % starts no escape.
+bool percentDecode(QByteArrayView encoded, QByteArray &bytes)
 {
-    QByteArray bytes;
-    bytes.reserve(encoded.size());
+    bytes.resize(0); // keeps its room for the next
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         // The text up to the next escape is copied whole.
         const qsizetype escape = encoded.indexOf('%', i);
@@ -38,11 +34,11 @@ std::optional<QByteArray> percentDecoded(QByteArrayView encoded)
         const int high = i + 2 < encoded.size() ? hexValue(encoded.at(i + 1)) : -1;
         const int low = high >= 0 ? hexValue(encoded.at(i + 2)) : -1;
         if (low < 0)
-            return std::nullopt;
+            return false;
         bytes.append(char(high * 16 + low));
         i += 2;
     }
-    return bytes;
+    return true;
 }
 
 bool hasDotSegment(QByteArrayView path)
@@ -66,34 +62,14 @@ bool hasExtension(const QString &path, const QStringList &extensions)
     });
 }
 
-enum class FileKind { Missing, Regular, Other };
-
-// What the path names, links followed. Where file names are the bytes of their UTF-8 (Linux, the
-// BSDs) those bytes are asked for as they are: a selection of a million files costs a million
-// look-ups and nothing besides.
-FileKind kindOf(const QString &path, const QByteArray &bytes)
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    Q_UNUSED(path);
-    struct stat status;
-    if (::stat(bytes.constData(), &status) != 0)
-        return FileKind::Missing;
-    return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
-#else
-    Q_UNUSED(bytes);
-    const QFileInfo file(path);
-    return !file.exists() ? FileKind::Missing : file.isFile() ? FileKind::Regular : FileKind::Other;
-#endif
-}
-
 UriFile refused(const char *why)
 {
     return { QString(), QString::fromLatin1(why) };
 }
 
-} // namespace
-
-UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
+// The path the URI names, with the bytes the file system knows it by in `bytes`, before its file
+// is looked up; or why it names none.
+UriFile pathOfUri(QByteArrayView uri, const QStringList &extensions, QByteArray &bytes)
 {
     constexpr QByteArrayView scheme("file:");
     if (uri.size() < scheme.size() || qstrnicmp(uri.data(), scheme.data(), scheme.size()) != 0)
@@ -111,22 +87,21 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
     }
     if (!rest.startsWith('/'))
         return refused("it names no absolute path");
-    const std::optional<QByteArray> bytes = percentDecoded(rest);
-    if (!bytes)
+    if (!percentDecode(rest, bytes))
         return refused("it holds a % that starts no escape");
-    if (bytes->contains('\0'))
+    if (bytes.contains('\0'))
         return refused("its name holds a NUL byte");
     // A name cannot hold the separator: an encoded one would name a file in a subfolder.
-    if (bytes->count('/') != rest.count('/'))
+    if (bytes.count('/') != rest.count('/'))
         return refused("a name in it holds an encoded /");
-    if (hasDotSegment(*bytes))
+    if (hasDotSegment(bytes))
         return refused("its path holds . or .. segments");
 
     // File names are UTF-8 on every platform Qt 6 knows, and a name that does not decode exactly
     // would name another file.
-    if (!bytes->isValidUtf8())
+    if (!bytes.isValidUtf8())
         return refused("its name is not valid UTF-8");
-    QString path = QString::fromUtf8(*bytes);
+    QString path = QString::fromUtf8(bytes);
 #ifdef Q_OS_WIN
     if (path.contains(u'\\'))
         return refused("a name in it holds a \\, which Windows reads as a separator");
@@ -140,13 +115,49 @@ UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
 #endif
     if (!hasExtension(path, extensions))
         return refused("it is not an existing file of the accepted types");
-    const FileKind kind = kindOf(path, *bytes);
-    if (kind == FileKind::Missing) {
-        UriFile missing = refused("it is not an existing file of the accepted types");
-        missing.missing = true;
-        return missing;
+    return { path, QString() };
+}
+
+// The files of the URIs, each looked up once its path is known, all together.
+template<typename Uris, typename BytesOf>
+QList<UriFile> filesOf(const Uris &uris, const QStringList &extensions, BytesOf bytesOf)
+{
+    QList<UriFile> files;
+    files.reserve(uris.size());
+    FileKinds kinds;
+    std::vector<qsizetype> lookedUp; // the files whose kinds are asked for, in that order
+    QByteArray bytes;
+    for (const auto &uri : uris) {
+        UriFile file = pathOfUri(bytesOf(uri), extensions, bytes);
+        if (!file.path.isEmpty()) {
+            kinds.add(file.path, bytes);
+            lookedUp.push_back(files.size());
+        }
+        files.append(std::move(file));
     }
-    if (kind != FileKind::Regular)
-        return refused("it is not an existing file of the accepted types");
-    return { QDir::toNativeSeparators(path), QString() };
+    const std::vector<FileKind> found = kinds.lookUp();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        UriFile &file = files[lookedUp[i]];
+        if (found[i] == FileKind::Regular) {
+            file.path = QDir::toNativeSeparators(file.path);
+        } else {
+            file = refused("it is not an existing file of the accepted types");
+            file.missing = found[i] == FileKind::Missing;
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
+{
+    return filesOf(QList<QByteArrayView> { uri }, extensions,
+                   [](QByteArrayView bytes) { return bytes; })
+        .constFirst();
+}
+
+QList<UriFile> filesOfUris(const QStringList &uris, const QStringList &extensions)
+{
+    return filesOf(uris, extensions, [](const QString &uri) { return uri.toUtf8(); });
 }

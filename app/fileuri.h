@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,3 +20,8 @@ struct UriFile
 // (%2F, and on Windows %5C), which would name a file in a subfolder, a query, a fragment, another
 // host, and "." or ".." segments, whose file depends on the links on the way.
 UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions);
+
+// The files of many URIs, each as fileOfUri() takes it, in their order. Their files are looked up
+// together (FileKinds), so that a selection of many files in one folder costs little more than
+// one reading of that folder.
+QList<UriFile> filesOfUris(const QStringList &uris, const QStringList &extensions);

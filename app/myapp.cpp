@@ -1,6 +1,8 @@
 #include "myapp.h"
 
 #include "blueswatch.h"
+#include "deferredicon.h"
+#include "freedmemory.h"
 #include "myhomepage.h"
 
 #include <QApplication>
@@ -43,9 +45,10 @@ QPalette lightPalette()
     return palette;
 }
 
-void setProgramIcon()
+// The desktop's icon theme's icon by the desktop entry's name, else our own, in the sizes taskbars
+// and window switchers show; X11 carries every size an icon has.
+QIcon programIcon()
 {
-    // The sizes taskbars and window switchers show; X11 carries every size an icon has.
     constexpr int sizes[] = { 16, 32, 48, 64, 128 };
     QIcon ownIcon;
     for (const int size : sizes)
@@ -55,20 +58,28 @@ void setProgramIcon()
     QIcon icon;
     for (const int size : sizes)
         icon.addPixmap(themed.pixmap(size));
-    QApplication::setWindowIcon(icon);
+    return icon;
 }
 
-// Sets the window icon once the window has drawn its first frame, which loading the icon from
-// the desktop's icon theme would hold back. A window draws as it is exposed, so this waits for
-// the first exposure to be handled, or for the current one where the window shows already.
-class IconAfterFirstFrame final : public QObject
+// Reading the icon theme's index takes milliseconds: it is read only where the platform draws the
+// icon (X11 at once; Wayland only where the compositor takes window icons).
+void setProgramIcon()
+{
+    QApplication::setWindowIcon(deferredIcon(programIcon));
+}
+
+// What waits until the window has drawn its first frame: the window icon, which finding in the
+// desktop's icon theme would hold back, and then handing back the memory the start has freed. A
+// window draws as it is exposed, so this waits for the first exposure to be handled, or for the
+// current one where the window shows already.
+class AfterFirstFrame final : public QObject
 {
 public:
-    explicit IconAfterFirstFrame(QWindow *window)
+    explicit AfterFirstFrame(QWindow *window)
         : QObject(window)
     {
         if (window->isExposed())
-            setIconSoon();
+            runSoon();
         else
             window->installEventFilter(this);
     }
@@ -78,16 +89,17 @@ protected:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            setIconSoon();
+            runSoon();
         }
         return false;
     }
 
 private:
-    void setIconSoon()
+    void runSoon()
     {
         QTimer::singleShot(0, this, [this] {
             setProgramIcon();
+            returnFreedMemory();
             deleteLater();
         });
     }
@@ -109,7 +121,7 @@ MyApp::MyApp(MyHomePageState &homeState)
     _homePage->resize(800, 600);
     _homePage->setMinimumSize(360, 160);
     _homePage->show();
-    new IconAfterFirstFrame(_homePage->windowHandle());
+    new AfterFirstFrame(_homePage->windowHandle());
 }
 
 MyApp::~MyApp() = default;

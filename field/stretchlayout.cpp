@@ -81,7 +81,9 @@ StretchLayout::StretchLayout(const QString &text, int start, int end, const QFon
     , _end(end)
 {
     const QChar isolate = rightToLeft ? rightToLeftIsolate : leftToRightIsolate;
-    if (!separator.isEmpty()) {
+    // Runs are isolated only where there is text: common fonts have no isolates, so the empty field
+    // that a window starts with would look for a fallback font just for them.
+    if (!separator.isEmpty() && start < end) {
         _lead = 1;
         // Only the stretch is searched, so that a long text costs no more than a short one.
         const int from = std::max(0, start - int(separator.size()) + 1);

@@ -243,15 +243,16 @@ void PortalFileOpenDialog::choose(const QStringList &uris)
 {
     if (_pending == 0)
         return;
+    const QList<UriFile> files = filesOfUris(uris, _extensions);
     QStringList paths;
-    paths.reserve(uris.size());
-    for (const QString &uri : uris) {
-        const UriFile file = fileOfUri(uri.toUtf8(), _extensions);
-        if (file.path.isEmpty()) {
-            qCWarning(lcPortal).noquote() << "The desktop portal's answer" << visibleInLog(uri)
-                                          << "is left out:" << file.refusal;
+    paths.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (files.at(i).path.isEmpty()) {
+            qCWarning(lcPortal).noquote()
+                << "The desktop portal's answer" << visibleInLog(uris.at(i))
+                << "is left out:" << files.at(i).refusal;
         } else {
-            paths.append(file.path);
+            paths.append(files.at(i).path);
         }
     }
     _folder.remember(paths);

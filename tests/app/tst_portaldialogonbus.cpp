@@ -529,28 +529,34 @@ private slots:
     {
         QFETCH(QByteArray, uri);
         QFETCH(QString, chosen);
-        LogCapture log;
+        // Alone, and among enough files of the folder that the folder is read rather than each
+        // file looked up.
+        for (const int others : { 1, 100 }) {
+            LogCapture log;
+            _portal->request.clear();
+            open();
+            QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
+                     "The dialog should ask the portal.");
+            _portal->reply(_portal->request);
+            _portal->respond(
+                0, QStringList { QString::fromUtf8(uri) } + QStringList(others, uriOf("b.csv")));
 
-        open();
-        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
-                 "The dialog should ask the portal.");
-        _portal->reply(_portal->request);
-        _portal->respond(0, QStringList { QString::fromUtf8(uri), uriOf("b.csv") });
-
-        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }, waitMs),
-                 "The answer should end the request.");
-        QStringList expected { _folder.filePath("b.csv") };
-        if (!chosen.isEmpty())
-            expected.prepend(chosen);
-        QCOMPARE(_chosen, expected);
-        const QStringList warnings = log.texts(QtWarningMsg);
-        if (chosen.isEmpty()) {
-            QVERIFY2(
-                warnings.size() == 1 && warnings.constFirst().contains(QString::fromUtf8(uri)),
-                qPrintable("A name left out should be named in a warning: " + warnings.join(u'|')));
-        } else {
-            QVERIFY2(warnings.isEmpty(),
-                     qPrintable("Nothing should be warned of: " + warnings.join(u'|')));
+            QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }, waitMs),
+                     "The answer should end the request.");
+            QStringList expected(others, _folder.filePath("b.csv"));
+            if (!chosen.isEmpty())
+                expected.prepend(chosen);
+            QCOMPARE(_chosen, expected);
+            const QStringList warnings = log.texts(QtWarningMsg);
+            if (chosen.isEmpty()) {
+                QVERIFY2(warnings.size() == 1
+                             && warnings.constFirst().contains(QString::fromUtf8(uri)),
+                         qPrintable("A name left out should be named in a warning: "
+                                    + warnings.join(u'|')));
+            } else {
+                QVERIFY2(warnings.isEmpty(),
+                         qPrintable("Nothing should be warned of: " + warnings.join(u'|')));
+            }
         }
     }
 
