@@ -148,9 +148,10 @@ QString X11Desktop::start()
     _windowManager.start("openbox", { "--sm-disable" });
     if (!_windowManager.waitForStarted(waitMs))
         return QStringLiteral("The window manager did not start.");
+    // Openbox names its check window before it takes requests, and a window mapped in between
+    // was never managed nor shown; the work area comes once it has taken over the screen.
     const auto tookOver = [this] {
-        return tool("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" })
-            .contains(QLatin1String("window id"));
+        return tool("xprop", { "-root", "_NET_WORKAREA" }).contains(QLatin1String(" = "));
     };
     waitUntil([&] { return _windowManager.state() != QProcess::Running || tookOver(); });
     if (_windowManager.state() == QProcess::Running && tookOver())
