@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <logwriter.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 Q_DECLARE_METATYPE(LogWriter::Way)
 
@@ -168,6 +170,48 @@ private slots:
                                 .arg(taken.size())
                                 .arg(expected.size())));
         QCOMPARE(writer.waiting(), 0);
+    }
+
+    // A plugin may log from a thread of its own: those lines wait with the others, and the
+    // window's event loop writes them out.
+    void takesLinesFromAnotherThreadWhileItsReaderWaits()
+    {
+        Ends ends;
+        QVERIFY2(ends.open(Reader::Pipe), "The reader's end should be made.");
+        LogWriter writer(ends.writer, LogWriter::Way::OwnDescription, LogWriter::defaultBound);
+        const auto lineOf = [](const char *from, int number) {
+            return QByteArray(from) + ' ' + QByteArray::number(number) + ' ' + QByteArray(500, 'x')
+                + '\n';
+        };
+        constexpr int lines = 2000;
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            for (int i = 0; i < lines; ++i)
+                writer.write(lineOf("other", i));
+        }));
+        other->start();
+        for (int i = 0; i < lines; ++i)
+            writer.write(lineOf("main", i));
+        QVERIFY2(other->wait(waitMs), "The other thread should never wait for the reader.");
+
+        const QByteArray taken = readAll(ends, 2 * lines * lineOf("other", 0).size());
+        QList<QByteArray> fromMain;
+        QList<QByteArray> fromOther;
+        for (const QByteArray &each : taken.split('\n')) {
+            if (!each.isEmpty())
+                (each.startsWith("main") ? fromMain : fromOther).append(each + '\n');
+        }
+        QList<QByteArray> expectedMain;
+        QList<QByteArray> expectedOther;
+        for (int i = 0; i < lines; ++i) {
+            expectedMain.append(lineOf("main", i));
+            expectedOther.append(lineOf("other", i));
+        }
+        QVERIFY2(fromMain == expectedMain && fromOther == expectedOther,
+                 qPrintable(QStringLiteral("Every line of each thread should come whole, in its "
+                                           "order: %1 and %2 of %3 each")
+                                .arg(fromMain.size())
+                                .arg(fromOther.size())
+                                .arg(lines)));
     }
 
     void leavesOutWholeLinesPastItsBoundAndSaysHowMany()
