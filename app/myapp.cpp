@@ -54,7 +54,7 @@ QIcon programIcon()
     for (const int size : sizes)
         ownIcon.addFile(QStringLiteral(":/brenvo/icons/brenvo-pakbon-%1.png").arg(size),
                         QSize(size, size));
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("nl.brenvo.Pakbon"), ownIcon);
+    const QIcon themed = QIcon::fromTheme(QGuiApplication::desktopFileName(), ownIcon);
     QIcon icon;
     for (const int size : sizes)
         icon.addPixmap(themed.pixmap(size));
