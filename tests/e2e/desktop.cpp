@@ -104,8 +104,29 @@ bool Desktop::enterPath(DialogKind kind, const QString &path)
         return false;
     }
     if (kind == DialogKind::Qt || kind == DialogKind::Kde) {
-        typePath(kind, path);
-        return waitForDialogToClose();
+        // A key can be lost on its way while the dialog's list of completions opens or closes
+        // (seen with KWin's fake input on a busy machine). The dialog then refuses what it took:
+        // it says so in a message of its own, or opens the folder the text names. The path is
+        // typed again, as a person would; the program has been told nothing meanwhile.
+        constexpr int tries = 3;
+        for (int typed = 1; typed <= tries; ++typed) {
+            typePath(kind, path);
+            waitUntil([this] { return dialogs().size() != 1; });
+            if (dialogs().isEmpty())
+                return true;
+            if (typed == tries)
+                break;
+            qWarning("The dialog did not take the typed path (a key lost on the way?): it is "
+                     "typed again.");
+            if (dialogs().size() > 1)
+                keys({ "Return" }); // the message's only button
+            if (!waitUntil([this] {
+                    const QList<Window> shown = dialogs();
+                    return shown.size() == 1 && shown.constFirst().focused;
+                }))
+                break;
+        }
+        return false;
     }
     // GTK takes a typed file only once its location field has read the folder, and lets
     // Return pass until then: the path is typed again until the dialog has taken it. GNOME
