@@ -1,5 +1,4 @@
-#include "desktopsuite.h"
-#include "x11desktop.h"
+#include "typedfieldsuite.h"
 
 #include <QTest>
 
@@ -30,24 +29,15 @@ QRect changedBlock(const QImage &before, const QImage &after)
 } // namespace
 
 // The field's edit menu in a real X window, as QLineEdit's: by the mouse and by the keyboard.
-class TestEditMenuEndToEnd : public DesktopSuite
+class TestEditMenuEndToEnd : public TypedFieldSuite
 {
     Q_OBJECT
-
-public:
-    TestEditMenuEndToEnd()
-        : DesktopSuite(_desktop)
-    { }
 
 private:
     // Less than the edit menu's seven rows and two separators are high.
     static constexpr int menuHeight = 120;
 
-    X11Desktop _desktop;
-    Picture _picture;
     QImage _withoutMenu;
-
-    void clickIn(int x, int button = 1) { _desktop.clickAt(_picture.inFieldText(x), button); }
 
     // Opens the edit menu with a right-click, or the menu key, and says where it stands once it
     // has faded in.
@@ -81,15 +71,6 @@ private:
         return waitUntil([&] {
             return changedBlock(_withoutMenu, _desktop.windowPicture()).height() < menuHeight;
         });
-    }
-
-protected:
-    void initTest() override
-    {
-        QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
-        _picture = _desktop.drawnPicture();
-        clickIn(100);
-        _desktop.type(QStringLiteral("een twee drie"));
     }
 
 private slots:

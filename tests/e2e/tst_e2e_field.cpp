@@ -1,32 +1,11 @@
-#include "desktopsuite.h"
-#include "x11desktop.h"
+#include "typedfieldsuite.h"
 
 #include <QTest>
 
 // The field in a real X window: the primary selection, multi-clicks and the X11 keys.
-class TestFieldEndToEnd : public DesktopSuite
+class TestFieldEndToEnd : public TypedFieldSuite
 {
     Q_OBJECT
-
-public:
-    TestFieldEndToEnd()
-        : DesktopSuite(_desktop)
-    { }
-
-private:
-    X11Desktop _desktop;
-    Picture _picture;
-
-    void clickIn(int x, int button = 1) { _desktop.clickAt(_picture.inFieldText(x), button); }
-
-protected:
-    void initTest() override
-    {
-        QVERIFY2(_desktop.launch(DialogKind::Qt), "The program should show its window.");
-        _picture = _desktop.drawnPicture();
-        clickIn(100);
-        _desktop.type(QStringLiteral("een twee drie"));
-    }
 
 private slots:
     void selectsByClicking_data()
