@@ -92,8 +92,9 @@ LogCharset localeLogCharset()
 
 QByteArray encodedForLog(QStringView text, LogCharset charset)
 {
+    // A line with nothing to escape, as nearly every one is, is converted whole: a large
+    // selection's line is not copied once more.
     QByteArray bytes;
-    bytes.reserve(text.size() + 1);
     qsizetype copied = 0; // text before this is in bytes
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -113,6 +114,8 @@ QByteArray encodedForLog(QStringView text, LogCharset charset)
         }
         i += units - 1;
     }
+    if (copied == 0)
+        return text.toUtf8();
     bytes += text.sliced(copied).toUtf8();
     return bytes;
 }

@@ -36,6 +36,7 @@ inline bool makeFiles(const QString &folder)
         "ok.csv", "notes.txt", "u\xef\xbf\xbd.csv", "n\xef\xbf\xbe.csv", "n\xef\xbf\xbf.csv",
         "k/b.csv"
     };
+    names.append({ ".ok.csv", "..ok.csv" }); // names that only start as . and .. do
 #ifndef Q_OS_WIN
     names.append("k\\b.csv"); // a backslash is a character like any other here
 #endif
@@ -91,6 +92,8 @@ inline void addRows(const QString &folder)
         << in + "k/b.csv" << exact("k/b.csv");
     QTest::newRow("..") << in + "sub/../ok.csv" << QString();
     QTest::newRow(".") << in + "./ok.csv" << QString();
+    QTest::newRow("a name that starts with .") << in + ".ok.csv" << exact(".ok.csv");
+    QTest::newRow("a name that starts with ..") << in + "..ok.csv" << exact("..ok.csv");
     QTest::newRow("a query") << in + "ok.csv?q=1" << QString();
     QTest::newRow("a fragment") << in + "ok.csv#f" << QString();
     QTest::newRow("another host") << "file://elsewhere" + in.mid(7) + "ok.csv" << QString();
