@@ -31,6 +31,25 @@ bool startsEscape(QStringView text, qsizetype at)
     return std::all_of(hex.cbegin(), hex.cend(), isHex);
 }
 
+// A character of the text: its code point, how many UTF-16 units it takes, and whether it hides.
+// A surrogate without its pair is a character of its own, and hides.
+struct Character
+{
+    char32_t code;
+    qsizetype units;
+    bool hidden;
+};
+
+Character characterAt(QStringView text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+        const char32_t code = QChar::surrogateToUcs4(c, text.at(at + 1));
+        return { code, 2, HiddenCharacters::isHidden(code) };
+    }
+    return { c.unicode(), 1, c.isSurrogate() || HiddenCharacters::isHidden(c.unicode()) };
+}
+
 QString escaped(char32_t c)
 {
     if (HiddenCharacters::isControl(c))
@@ -52,25 +71,20 @@ QString visibleInLog(const QString &text)
         // Printable ASCII, nearly all of a path, needs no look-up.
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'\\')
             continue;
-        char32_t code = c.unicode();
-        qsizetype units = 1;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, text.at(i + 1));
-            units = 2;
-        }
+        const Character character = characterAt(text, i);
         QString form;
         if (c == u'\\' && startsEscape(text, i))
             form = QStringLiteral("\\x5c");
-        else if (HiddenCharacters::isHidden(code) || (units == 1 && c.isSurrogate()))
-            form = escaped(code);
+        else if (character.hidden)
+            form = escaped(character.code);
         if (!form.isNull()) {
             if (result.isNull())
                 result.reserve(text.size() + 16);
             result += QStringView(text).sliced(copied, i - copied);
             result += form;
-            copied = i + units;
+            copied = i + character.units;
         }
-        i += units - 1;
+        i += character.units - 1;
     }
     if (result.isNull())
         return text;
@@ -100,19 +114,13 @@ QByteArray encodedForLog(QStringView text, LogCharset charset)
         const QChar c = text.at(i);
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
             continue;
-        char32_t code = c.unicode();
-        qsizetype units = 1;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, text.at(i + 1));
-            units = 2;
-        }
-        const bool hidden = HiddenCharacters::isHidden(code) || (units == 1 && c.isSurrogate());
-        if (hidden || charset == LogCharset::Ascii) {
+        const Character character = characterAt(text, i);
+        if (character.hidden || charset == LogCharset::Ascii) {
             bytes += text.sliced(copied, i - copied).toUtf8();
-            bytes += escaped(code).toLatin1();
-            copied = i + units;
+            bytes += escaped(character.code).toLatin1();
+            copied = i + character.units;
         }
-        i += units - 1;
+        i += character.units - 1;
     }
     if (copied == 0)
         return text.toUtf8();
