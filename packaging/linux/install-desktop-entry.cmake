@@ -9,7 +9,7 @@ if(NOT IS_ABSOLUTE "${program}")
 endif()
 file(READ ${ENTRY} entry)
 if(NOT program STREQUAL "/usr/bin/brenvo-pakbon")
-    # Quoted as the Desktop Entry Specification has it: \ " ` $ escaped inside the quotes, every
+    # Quoted as desktop entries take an Exec key: \ " ` $ escaped inside the quotes, every
     # backslash doubled again for the string value, and % doubled for the field codes.
     string(REGEX REPLACE "([\\\\\"`$])" "\\\\\\1" quoted "${program}")
     string(REPLACE "\\" "\\\\" quoted "${quoted}")
