@@ -178,6 +178,16 @@ void Desktop::typeIntoField(const QString &text)
     type(text);
 }
 
+QList<Window> dialogsAmong(const QList<Window> &windows)
+{
+    QList<Window> found;
+    for (const Window &each : windows) {
+        if (each.title.startsWith(dialogTitle))
+            found.append(each);
+    }
+    return found;
+}
+
 QString Desktop::errors()
 {
     if (_program)

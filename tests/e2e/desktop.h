@@ -34,6 +34,10 @@ struct Window
     std::optional<QString> portalHandle;
 };
 
+// The program's open dialogs among a desktop's windows, by their title: KWin adds " <2>" to a
+// second window of the same title, such as the message a dialog shows.
+QList<Window> dialogsAmong(const QList<Window> &windows);
+
 // A desktop the suites start and run the built program on, worked as a person would: keys and
 // clicks to its window, the open dialog seen come and go, its field read back, the program's log.
 // Every desktop gives the same operations, its own transport behind them; the steps a person

@@ -246,13 +246,7 @@ Window GnomeDesktop::window()
 
 QList<Window> GnomeDesktop::dialogs()
 {
-    QList<Window> found;
-    const QList<Window> all = windows();
-    for (const Window &each : all) {
-        if (each.title == dialogTitle)
-            found.append(each);
-    }
-    return found;
+    return dialogsAmong(windows());
 }
 
 void GnomeDesktop::focusDialog()

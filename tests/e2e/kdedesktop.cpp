@@ -309,13 +309,7 @@ Window KdeDesktop::window()
 
 QList<Window> KdeDesktop::dialogs()
 {
-    QList<Window> found;
-    const QList<Window> all = windows();
-    for (const Window &each : all) {
-        if (each.title.startsWith(dialogTitle))
-            found.append(each);
-    }
-    return found;
+    return dialogsAmong(windows());
 }
 
 void KdeDesktop::focusDialog()

@@ -266,13 +266,7 @@ Window SwayDesktop::window()
 
 QList<Window> SwayDesktop::dialogs()
 {
-    QList<Window> found;
-    const QList<Window> all = views();
-    for (const Window &view : all) {
-        if (view.title == dialogTitle)
-            found.append(view);
-    }
-    return found;
+    return dialogsAmong(views());
 }
 
 QImage SwayDesktop::picture(const QRect &area)
