@@ -139,6 +139,11 @@ std::string_view FileKinds::nameOf(int file) const
     return bytesOf(path).substr(std::size_t(path.nameAt));
 }
 
+void FileKinds::reserve(qsizetype files)
+{
+    _paths.reserve(std::size_t(files));
+}
+
 void FileKinds::add(const QString &path, QByteArrayView bytes)
 {
     Q_UNUSED(path);
@@ -270,6 +275,11 @@ std::vector<FileKind> FileKinds::lookUp() const
 #else
 
 #include <QFileInfo>
+
+void FileKinds::reserve(qsizetype files)
+{
+    _paths.reserve(files);
+}
 
 void FileKinds::add(const QString &path, QByteArrayView bytes)
 {

@@ -118,33 +118,64 @@ UriFile pathOfUri(QByteArrayView uri, const QStringList &extensions, QByteArray 
     return { path, QString() };
 }
 
+// The URI's UTF-8 in `bytes`, which keeps its room for the next. A URI is nearly always ASCII,
+// each character its own byte.
+QByteArrayView utf8Of(const QString &uri, QByteArray &bytes)
+{
+    bytes.resize(uri.size());
+    char *out = bytes.data();
+    const char16_t *in = QStringView(uri).utf16();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < uri.size(); ++i) {
+        all |= in[i];
+        out[i] = char(in[i]);
+    }
+    if (all >= 0x80)
+        bytes = uri.toUtf8();
+    return bytes;
+}
+
 // The files of the URIs, each looked up once its path is known, all together.
 template<typename Uris, typename BytesOf>
-QList<UriFile> filesOf(const Uris &uris, const QStringList &extensions, BytesOf bytesOf)
+UriFiles filesOf(const Uris &uris, const QStringList &extensions, BytesOf bytesOf)
 {
-    QList<UriFile> files;
-    files.reserve(uris.size());
+    UriFiles files;
+    files.paths.reserve(uris.size());
     FileKinds kinds;
-    std::vector<qsizetype> lookedUp; // the files whose kinds are asked for, in that order
+    kinds.reserve(uris.size());
+    std::vector<qsizetype> indexes; // of the URIs whose files are looked up, in that order
+    indexes.reserve(std::size_t(uris.size()));
     QByteArray bytes;
+    qsizetype index = 0;
     for (const auto &uri : uris) {
         UriFile file = pathOfUri(bytesOf(uri), extensions, bytes);
-        if (!file.path.isEmpty()) {
-            kinds.add(file.path, bytes);
-            lookedUp.push_back(files.size());
-        }
-        files.append(std::move(file));
-    }
-    const std::vector<FileKind> found = kinds.lookUp();
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        UriFile &file = files[lookedUp[i]];
-        if (found[i] == FileKind::Regular) {
-            file.path = QDir::toNativeSeparators(file.path);
+        if (file.path.isEmpty()) {
+            files.refused.append({ index, std::move(file) });
         } else {
-            file = refused("it is not an existing file of the accepted types");
+            kinds.add(file.path, bytes);
+            indexes.push_back(index);
+            files.paths.append(std::move(file.path));
+        }
+        ++index;
+    }
+
+    const std::vector<FileKind> found = kinds.lookUp();
+    const qsizetype refusedBefore = files.refused.size();
+    qsizetype kept = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i] == FileKind::Regular) {
+            files.paths[kept++] = QDir::toNativeSeparators(files.paths.at(qsizetype(i)));
+        } else {
+            UriFile file = refused("it is not an existing file of the accepted types");
             file.missing = found[i] == FileKind::Missing;
+            files.refused.append({ indexes[i], std::move(file) });
         }
     }
+    files.paths.resize(kept);
+    // Both parts of the refused are in the URIs' order already.
+    const auto byIndex = [](const auto &one, const auto &other) { return one.first < other.first; };
+    std::inplace_merge(files.refused.begin(), files.refused.begin() + refusedBefore,
+                       files.refused.end(), byIndex);
     return files;
 }
 
@@ -152,12 +183,16 @@ QList<UriFile> filesOf(const Uris &uris, const QStringList &extensions, BytesOf 
 
 UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
 {
-    return filesOf(QList<QByteArrayView> { uri }, extensions,
-                   [](QByteArrayView bytes) { return bytes; })
-        .constFirst();
+    const UriFiles files = filesOf(QList<QByteArrayView> { uri }, extensions,
+                                   [](QByteArrayView bytes) { return bytes; });
+    if (files.paths.isEmpty())
+        return files.refused.constFirst().second;
+    return { files.paths.constFirst(), QString() };
 }
 
-QList<UriFile> filesOfUris(const QStringList &uris, const QStringList &extensions)
+UriFiles filesOfUris(const QStringList &uris, const QStringList &extensions)
 {
-    return filesOf(uris, extensions, [](const QString &uri) { return uri.toUtf8(); });
+    QByteArray encoded;
+    return filesOf(uris, extensions,
+                   [&encoded](const QString &uri) { return utf8Of(uri, encoded); });
 }
