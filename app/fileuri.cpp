@@ -20,10 +20,12 @@ int hexValue(char c)
     return -1;
 }
 
-// The bytes the percent-encoding stands for, in `bytes`; false where a % starts no escape.
-bool percentDecode(QByteArrayView encoded, QByteArray &bytes)
+// The bytes the percent-encoding stands for, in `bytes`, and whether an escape stood for the
+// separator; false where a % starts no escape.
+bool percentDecode(QByteArrayView encoded, QByteArray &bytes, bool &decodedSlash)
 {
     bytes.resize(0); // keeps its room for the next
+    decodedSlash = false;
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         // The text up to the next escape is copied whole.
         const qsizetype escape = encoded.indexOf('%', i);
@@ -35,21 +37,25 @@ bool percentDecode(QByteArrayView encoded, QByteArray &bytes)
         const int low = high >= 0 ? hexValue(encoded.at(i + 2)) : -1;
         if (low < 0)
             return false;
-        bytes.append(char(high * 16 + low));
+        const char decoded = char(high * 16 + low);
+        decodedSlash = decodedSlash || decoded == '/';
+        bytes.append(decoded);
         i += 2;
     }
     return true;
 }
 
+// Whether a segment between separators is . or .., in one pass: a path is read for each file.
 bool hasDotSegment(QByteArrayView path)
 {
-    const auto endsSegment = [&](qsizetype at) { return at == path.size() || path.at(at) == '/'; };
-    for (qsizetype slash = path.indexOf('/'); slash >= 0; slash = path.indexOf('/', slash + 1)) {
-        const qsizetype dots = path.sliced(slash + 1).startsWith("..") ? 2
-            : path.sliced(slash + 1).startsWith('.')                   ? 1
-                                                                       : 0;
-        if (dots > 0 && endsSegment(slash + 1 + dots))
+    qsizetype segment = 0; // where the current one starts
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != '/')
+            continue;
+        const QByteArrayView name = path.sliced(segment, i - segment);
+        if (name == "." || name == "..")
             return true;
+        segment = i + 1;
     }
     return false;
 }
@@ -87,12 +93,13 @@ UriFile pathOfUri(QByteArrayView uri, const QStringList &extensions, QByteArray 
     }
     if (!rest.startsWith('/'))
         return refused("it names no absolute path");
-    if (!percentDecode(rest, bytes))
+    bool decodedSlash = false;
+    if (!percentDecode(rest, bytes, decodedSlash))
         return refused("it holds a % that starts no escape");
     if (bytes.contains('\0'))
         return refused("its name holds a NUL byte");
     // A name cannot hold the separator: an encoded one would name a file in a subfolder.
-    if (bytes.count('/') != rest.count('/'))
+    if (decodedSlash)
         return refused("a name in it holds an encoded /");
     if (hasDotSegment(bytes))
         return refused("its path holds . or .. segments");
