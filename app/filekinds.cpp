@@ -139,9 +139,10 @@ std::string_view FileKinds::nameOf(int file) const
     return bytesOf(path).substr(std::size_t(path.nameAt));
 }
 
-void FileKinds::reserve(qsizetype files)
+void FileKinds::reserve(qsizetype files, qsizetype bytes)
 {
     _paths.reserve(std::size_t(files));
+    _bytes.reserve(bytes + files); // each ended by a NUL
 }
 
 void FileKinds::add(const QString &path, QByteArrayView bytes)
@@ -276,8 +277,9 @@ std::vector<FileKind> FileKinds::lookUp() const
 
 #include <QFileInfo>
 
-void FileKinds::reserve(qsizetype files)
+void FileKinds::reserve(qsizetype files, qsizetype bytes)
 {
+    Q_UNUSED(bytes);
     _paths.reserve(files);
 }
 

@@ -148,18 +148,22 @@ UriFiles filesOf(const Uris &uris, const QStringList &extensions, BytesOf bytesO
 {
     UriFiles files;
     files.paths.reserve(uris.size());
+    // About the paths' bytes: an escape decodes shorter, only a letter left unencoded longer.
+    qsizetype bytes = 0;
+    for (const auto &uri : uris)
+        bytes += uri.size();
     FileKinds kinds;
-    kinds.reserve(uris.size());
+    kinds.reserve(uris.size(), bytes);
     std::vector<qsizetype> indexes; // of the URIs whose files are looked up, in that order
     indexes.reserve(std::size_t(uris.size()));
-    QByteArray bytes;
+    QByteArray decoded;
     qsizetype index = 0;
     for (const auto &uri : uris) {
-        UriFile file = pathOfUri(bytesOf(uri), extensions, bytes);
+        UriFile file = pathOfUri(bytesOf(uri), extensions, decoded);
         if (file.path.isEmpty()) {
             files.refused.append({ index, std::move(file) });
         } else {
-            kinds.add(file.path, bytes);
+            kinds.add(file.path, decoded);
             indexes.push_back(index);
             files.paths.append(std::move(file.path));
         }
