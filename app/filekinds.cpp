@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,9 @@ constexpr std::size_t filesWorthReading = 64;
 // look-up, so the reading goes on only while it saves look-ups, and a large folder that holds
 // a few of the files costs at most about twice what looking up each would.
 constexpr std::size_t entriesPerFile = 4;
+// A large selection's name table is far larger than the processor's caches: its look-ups are
+// asked of the memory this many at a time, step by step, so that the waits overlap.
+constexpr std::size_t batchSize = 64;
 
 // What stat() says of the path, relative to the folder `at` (or AT_FDCWD).
 FileKind kindAt(int at, const char *path)
@@ -34,35 +38,48 @@ FileKind kindAt(int at, const char *path)
     return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
-// One folder's files found by their names, by open addressing. A slot holds the file and a part
-// of its name's hash, so that most slots are passed over without reading the name; files that
-// share a name are chained.
-template<typename NameOf> class NameTable
+// One folder's files found by their names, by open addressing. A slot holds where its file's name
+// is and a part of the name's hash, so that most slots are passed over without reading a name, and
+// one that matches reads no other table; files that share a name are chained.
+class NameTable
 {
 public:
+    // `nameOf(file)`: the file's name, ended by a NUL.
+    template<typename NameOf>
     NameTable(const std::vector<int> &files, NameOf nameOf, std::vector<int> &next)
-        : _nameOf(std::move(nameOf))
-        , _next(next)
+        : _next(next)
     {
         std::size_t size = 16;
         while (size < 2 * files.size())
             size *= 2;
-        _slots.assign(size, Slot { 0, -1 });
-        for (const int file : files) {
-            const std::size_t hash = hashOf(_nameOf(file));
-            Slot &slot = _slots[slotOf(_nameOf(file), hash)];
-            if (slot.file < 0) {
-                slot = { tagOf(hash), file };
-            } else {
-                _next[std::size_t(file)] = _next[std::size_t(slot.file)];
-                _next[std::size_t(slot.file)] = file;
+        _slots.assign(size, Slot { nullptr, 0, -1 });
+        std::size_t hashes[batchSize];
+        for (std::size_t from = 0; from < files.size(); from += batchSize) {
+            const std::size_t count = std::min(batchSize, files.size() - from);
+            for (std::size_t i = 0; i < count; ++i) {
+                hashes[i] = hashOf(nameOf(files[from + i]));
+                prefetchSlot(hashes[i]);
             }
+            for (std::size_t i = 0; i < count; ++i)
+                insert(files[from + i], nameOf(files[from + i]), hashes[i]);
         }
     }
 
     static std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
-    // Asks the memory for the slot of a name to be found soon.
-    void prefetch(std::size_t hash) const { __builtin_prefetch(&_slots[hash & mask()]); }
+
+    // A look-up is asked of the memory in two steps, each taken for a batch of names before the
+    // next. First the name's slot;
+    void prefetchSlot(std::size_t hash) const { __builtin_prefetch(&_slots[hash & mask()]); }
+    // then, once that slot has come, what a match in it reads.
+    void prefetchMatch(std::size_t hash) const
+    {
+        const Slot &slot = _slots[hash & mask()];
+        if (slot.file >= 0) {
+            __builtin_prefetch(slot.name);
+            __builtin_prefetch(&_next[std::size_t(slot.file)]);
+        }
+    }
+
     // The first of the files with that name, or -1; the others follow in the chain.
     int find(std::string_view name, std::size_t hash) const
     {
@@ -72,9 +89,21 @@ public:
 private:
     struct Slot
     {
+        const char *name;
         std::uint32_t tag;
         int file;
     };
+
+    void insert(int file, const char *name, std::size_t hash)
+    {
+        Slot &slot = _slots[slotOf(name, hash)];
+        if (slot.file < 0) {
+            slot = { name, tagOf(hash), file };
+        } else {
+            _next[std::size_t(file)] = _next[std::size_t(slot.file)];
+            _next[std::size_t(slot.file)] = file;
+        }
+    }
 
     static std::uint32_t tagOf(std::size_t hash) { return std::uint32_t(hash >> 32); }
     std::size_t mask() const { return _slots.size() - 1; }
@@ -82,13 +111,17 @@ private:
     std::size_t slotOf(std::string_view name, std::size_t hash) const
     {
         std::size_t at = hash & mask();
-        while (_slots[at].file >= 0
-               && (_slots[at].tag != tagOf(hash) || _nameOf(_slots[at].file) != name))
+        while (_slots[at].file >= 0 && (_slots[at].tag != tagOf(hash) || !named(_slots[at], name)))
             at = (at + 1) & mask();
         return at;
     }
+    static bool named(const Slot &slot, std::string_view name)
+    {
+        // The slot's name ends at its NUL, and no name holds one.
+        return std::memcmp(slot.name, name.data(), name.size()) == 0
+            && slot.name[name.size()] == '\0';
+    }
 
-    NameOf _nameOf;
     std::vector<int> &_next;
     std::vector<Slot> _slots;
 };
@@ -104,6 +137,12 @@ std::string_view FileKinds::nameOf(int file) const
 {
     const Path &path = _paths[std::size_t(file)];
     return bytesOf(path).substr(std::size_t(path.nameAt));
+}
+
+void FileKinds::reserve(qsizetype files, qsizetype bytes)
+{
+    _paths.reserve(std::size_t(files));
+    _bytes.reserve(bytes + files); // each ended by a NUL
 }
 
 void FileKinds::add(const QString &path, QByteArrayView bytes)
@@ -128,10 +167,9 @@ void FileKinds::readFolder(const std::string &folder, const std::vector<int> &fi
         return;
     }
     std::vector<int> next(_paths.size(), -1);
-    const NameTable table(files, [this](int file) { return nameOf(file); }, next);
+    const NameTable table(files, [this](int file) { return nameOf(file).data(); }, next);
 
-    // Entries are taken in batches whose slots are asked of the memory first: the table of a
-    // large selection is far larger than the processor's caches, and this way the waits overlap.
+    // Entries are taken in batches, each step of their look-ups asked of the memory first.
     struct Entry
     {
         char name[NAME_MAX + 1];
@@ -140,7 +178,6 @@ void FileKinds::readFolder(const std::string &folder, const std::vector<int> &fi
         std::size_t hash;
         std::string_view view() const { return std::string_view(name, size); }
     };
-    constexpr int batchSize = 64;
     Entry batch[batchSize];
     std::size_t left = files.size();
     std::size_t entries = 0;
@@ -149,7 +186,7 @@ void FileKinds::readFolder(const std::string &folder, const std::vector<int> &fi
     bool searchable = false;
     bool ended = false;
     while (!ended && left > 0 && paysToRead()) {
-        int taken = 0;
+        std::size_t taken = 0;
         while (taken < batchSize && paysToRead()) {
             const dirent *read = ::readdir(listing);
             if (!read) {
@@ -166,9 +203,11 @@ void FileKinds::readFolder(const std::string &folder, const std::vector<int> &fi
             std::memcpy(entry.name, read->d_name, entry.size + 1);
             entry.type = read->d_type;
             entry.hash = table.hashOf(entry.view());
-            table.prefetch(entry.hash);
+            table.prefetchSlot(entry.hash);
         }
-        for (int i = 0; i < taken && left > 0; ++i) {
+        for (std::size_t i = 0; i < taken; ++i)
+            table.prefetchMatch(batch[i].hash);
+        for (std::size_t i = 0; i < taken && left > 0; ++i) {
             const Entry &entry = batch[i];
             const int first = table.find(entry.view(), entry.hash);
             if (first < 0 || known[std::size_t(first)])
@@ -237,6 +276,12 @@ std::vector<FileKind> FileKinds::lookUp() const
 #else
 
 #include <QFileInfo>
+
+void FileKinds::reserve(qsizetype files, qsizetype bytes)
+{
+    Q_UNUSED(bytes);
+    _paths.reserve(files);
+}
 
 void FileKinds::add(const QString &path, QByteArrayView bytes)
 {

@@ -22,6 +22,8 @@ enum class FileKind { Missing, Regular, Other };
 class FileKinds
 {
 public:
+    // Room for that many files of about that many bytes in all, so that adding them copies none.
+    void reserve(qsizetype files, qsizetype bytes);
     // A path, and the bytes the file system knows it by (no NUL among them).
     void add(const QString &path, QByteArrayView bytes);
     // The kinds of the files, in the order they were added.

@@ -20,10 +20,12 @@ int hexValue(char c)
     return -1;
 }
 
-// The bytes the percent-encoding stands for, in `bytes`; false where a % starts no escape.
-bool percentDecode(QByteArrayView encoded, QByteArray &bytes)
+// The bytes the percent-encoding stands for, in `bytes`, and whether an escape stood for the
+// separator; false where a % starts no escape.
+bool percentDecode(QByteArrayView encoded, QByteArray &bytes, bool &decodedSlash)
 {
     bytes.resize(0); // keeps its room for the next
+    decodedSlash = false;
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         // The text up to the next escape is copied whole.
         const qsizetype escape = encoded.indexOf('%', i);
@@ -35,21 +37,25 @@ bool percentDecode(QByteArrayView encoded, QByteArray &bytes)
         const int low = high >= 0 ? hexValue(encoded.at(i + 2)) : -1;
         if (low < 0)
             return false;
-        bytes.append(char(high * 16 + low));
+        const char decoded = char(high * 16 + low);
+        decodedSlash = decodedSlash || decoded == '/';
+        bytes.append(decoded);
         i += 2;
     }
     return true;
 }
 
+// Whether a segment between separators is . or .., in one pass: a path is read for each file.
 bool hasDotSegment(QByteArrayView path)
 {
-    const auto endsSegment = [&](qsizetype at) { return at == path.size() || path.at(at) == '/'; };
-    for (qsizetype slash = path.indexOf('/'); slash >= 0; slash = path.indexOf('/', slash + 1)) {
-        const qsizetype dots = path.sliced(slash + 1).startsWith("..") ? 2
-            : path.sliced(slash + 1).startsWith('.')                   ? 1
-                                                                       : 0;
-        if (dots > 0 && endsSegment(slash + 1 + dots))
+    qsizetype segment = 0; // where the current one starts
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != '/')
+            continue;
+        const QByteArrayView name = path.sliced(segment, i - segment);
+        if (name == "." || name == "..")
             return true;
+        segment = i + 1;
     }
     return false;
 }
@@ -87,12 +93,13 @@ UriFile pathOfUri(QByteArrayView uri, const QStringList &extensions, QByteArray 
     }
     if (!rest.startsWith('/'))
         return refused("it names no absolute path");
-    if (!percentDecode(rest, bytes))
+    bool decodedSlash = false;
+    if (!percentDecode(rest, bytes, decodedSlash))
         return refused("it holds a % that starts no escape");
     if (bytes.contains('\0'))
         return refused("its name holds a NUL byte");
     // A name cannot hold the separator: an encoded one would name a file in a subfolder.
-    if (bytes.count('/') != rest.count('/'))
+    if (decodedSlash)
         return refused("a name in it holds an encoded /");
     if (hasDotSegment(bytes))
         return refused("its path holds . or .. segments");
@@ -118,33 +125,68 @@ UriFile pathOfUri(QByteArrayView uri, const QStringList &extensions, QByteArray 
     return { path, QString() };
 }
 
+// The URI's UTF-8 in `bytes`, which keeps its room for the next. A URI is nearly always ASCII,
+// each character its own byte.
+QByteArrayView utf8Of(const QString &uri, QByteArray &bytes)
+{
+    bytes.resize(uri.size());
+    char *out = bytes.data();
+    const char16_t *in = QStringView(uri).utf16();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < uri.size(); ++i) {
+        all |= in[i];
+        out[i] = char(in[i]);
+    }
+    if (all >= 0x80)
+        bytes = uri.toUtf8();
+    return bytes;
+}
+
 // The files of the URIs, each looked up once its path is known, all together.
 template<typename Uris, typename BytesOf>
-QList<UriFile> filesOf(const Uris &uris, const QStringList &extensions, BytesOf bytesOf)
+UriFiles filesOf(const Uris &uris, const QStringList &extensions, BytesOf bytesOf)
 {
-    QList<UriFile> files;
-    files.reserve(uris.size());
+    UriFiles files;
+    files.paths.reserve(uris.size());
+    // About the paths' bytes: an escape decodes shorter, only a letter left unencoded longer.
+    qsizetype bytes = 0;
+    for (const auto &uri : uris)
+        bytes += uri.size();
     FileKinds kinds;
-    std::vector<qsizetype> lookedUp; // the files whose kinds are asked for, in that order
-    QByteArray bytes;
+    kinds.reserve(uris.size(), bytes);
+    std::vector<qsizetype> indexes; // of the URIs whose files are looked up, in that order
+    indexes.reserve(std::size_t(uris.size()));
+    QByteArray decoded;
+    qsizetype index = 0;
     for (const auto &uri : uris) {
-        UriFile file = pathOfUri(bytesOf(uri), extensions, bytes);
-        if (!file.path.isEmpty()) {
-            kinds.add(file.path, bytes);
-            lookedUp.push_back(files.size());
-        }
-        files.append(std::move(file));
-    }
-    const std::vector<FileKind> found = kinds.lookUp();
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        UriFile &file = files[lookedUp[i]];
-        if (found[i] == FileKind::Regular) {
-            file.path = QDir::toNativeSeparators(file.path);
+        UriFile file = pathOfUri(bytesOf(uri), extensions, decoded);
+        if (file.path.isEmpty()) {
+            files.refused.append({ index, std::move(file) });
         } else {
-            file = refused("it is not an existing file of the accepted types");
+            kinds.add(file.path, decoded);
+            indexes.push_back(index);
+            files.paths.append(std::move(file.path));
+        }
+        ++index;
+    }
+
+    const std::vector<FileKind> found = kinds.lookUp();
+    const qsizetype refusedBefore = files.refused.size();
+    qsizetype kept = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i] == FileKind::Regular) {
+            files.paths[kept++] = QDir::toNativeSeparators(files.paths.at(qsizetype(i)));
+        } else {
+            UriFile file = refused("it is not an existing file of the accepted types");
             file.missing = found[i] == FileKind::Missing;
+            files.refused.append({ indexes[i], std::move(file) });
         }
     }
+    files.paths.resize(kept);
+    // Both parts of the refused are in the URIs' order already.
+    const auto byIndex = [](const auto &one, const auto &other) { return one.first < other.first; };
+    std::inplace_merge(files.refused.begin(), files.refused.begin() + refusedBefore,
+                       files.refused.end(), byIndex);
     return files;
 }
 
@@ -152,12 +194,16 @@ QList<UriFile> filesOf(const Uris &uris, const QStringList &extensions, BytesOf 
 
 UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions)
 {
-    return filesOf(QList<QByteArrayView> { uri }, extensions,
-                   [](QByteArrayView bytes) { return bytes; })
-        .constFirst();
+    const UriFiles files = filesOf(QList<QByteArrayView> { uri }, extensions,
+                                   [](QByteArrayView bytes) { return bytes; });
+    if (files.paths.isEmpty())
+        return files.refused.constFirst().second;
+    return { files.paths.constFirst(), QString() };
 }
 
-QList<UriFile> filesOfUris(const QStringList &uris, const QStringList &extensions)
+UriFiles filesOfUris(const QStringList &uris, const QStringList &extensions)
 {
-    return filesOf(uris, extensions, [](const QString &uri) { return uri.toUtf8(); });
+    QByteArray encoded;
+    return filesOf(uris, extensions,
+                   [&encoded](const QString &uri) { return utf8Of(uri, encoded); });
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // What one URI of a drop or of the portal's answer names.
 struct UriFile
 {
@@ -21,7 +23,13 @@ struct UriFile
 // host, and "." or ".." segments, whose file depends on the links on the way.
 UriFile fileOfUri(QByteArrayView uri, const QStringList &extensions);
 
-// The files of many URIs, each as fileOfUri() takes it, in their order. Their files are looked up
-// together (FileKinds), so that a selection of many files in one folder costs little more than
-// one reading of that folder.
-QList<UriFile> filesOfUris(const QStringList &uris, const QStringList &extensions);
+// What many URIs name, each as fileOfUri() takes it: the paths of the files taken, in the URIs'
+// order, and each URI refused by its place among them. The files are looked up together
+// (FileKinds), so that a selection of many files in one folder costs little more than one
+// reading of that folder.
+struct UriFiles
+{
+    QStringList paths;
+    QList<std::pair<qsizetype, UriFile>> refused;
+};
+UriFiles filesOfUris(const QStringList &uris, const QStringList &extensions);

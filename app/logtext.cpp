@@ -50,6 +50,36 @@ Character characterAt(QStringView text, qsizetype at)
     return { c.unicode(), 1, c.isSurrogate() || HiddenCharacters::isHidden(c.unicode()) };
 }
 
+// Whether the character is printable ASCII, nearly all of a path, which needs no look-up.
+bool isPlain(char16_t c)
+{
+    return char16_t(c - 0x20) < 0x5f;
+}
+
+// The first character from `from` on that is not plain, or is a backslash where those count
+// too; the text's size where there is none. Whole blocks are tested at a time, which the
+// compiler makes a few vector instructions: a large selection's line is scanned twice.
+qsizetype nextToLookAt(QStringView text, qsizetype from, bool backslashes)
+{
+    // No character is this where backslashes do not count.
+    const unsigned backslash = backslashes ? u'\\' : 0x10000;
+    const auto stops = [backslash](char16_t c) { return !isPlain(c) || c == backslash; };
+    constexpr qsizetype block = 32;
+    const char16_t *chars = text.utf16();
+    qsizetype at = from;
+    for (; at + block <= text.size(); at += block) {
+        // Without branches, so that the block is tested whole.
+        unsigned any = 0;
+        for (qsizetype i = at; i < at + block; ++i)
+            any |= unsigned(stops(chars[i]));
+        if (any != 0)
+            break;
+    }
+    while (at < text.size() && !stops(chars[at]))
+        ++at;
+    return at;
+}
+
 QString escaped(char32_t c)
 {
     if (HiddenCharacters::isControl(c))
@@ -66,11 +96,9 @@ QString visibleInLog(const QString &text)
     // Most selections hold nothing to escape: those are handed back without a copy.
     QString result;
     qsizetype copied = 0; // text before this is in result
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = nextToLookAt(text, 0, true); i < text.size();
+         i = nextToLookAt(text, i, true)) {
         const QChar c = text.at(i);
-        // Printable ASCII, nearly all of a path, needs no look-up.
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'\\')
-            continue;
         const Character character = characterAt(text, i);
         QString form;
         if (c == u'\\' && startsEscape(text, i))
@@ -84,7 +112,7 @@ QString visibleInLog(const QString &text)
             result += form;
             copied = i + character.units;
         }
-        i += character.units - 1;
+        i += character.units;
     }
     if (result.isNull())
         return text;
@@ -110,17 +138,15 @@ QByteArray encodedForLog(QStringView text, LogCharset charset)
     // selection's line is not copied once more.
     QByteArray bytes;
     qsizetype copied = 0; // text before this is in bytes
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
-            continue;
+    for (qsizetype i = nextToLookAt(text, 0, false); i < text.size();
+         i = nextToLookAt(text, i, false)) {
         const Character character = characterAt(text, i);
         if (character.hidden || charset == LogCharset::Ascii) {
             bytes += text.sliced(copied, i - copied).toUtf8();
             bytes += escaped(character.code).toLatin1();
             copied = i + character.units;
         }
-        i += character.units - 1;
+        i += character.units;
     }
     if (copied == 0)
         return text.toUtf8();

@@ -243,22 +243,16 @@ void PortalFileOpenDialog::choose(const QStringList &uris)
 {
     if (_pending == 0)
         return;
-    const QList<UriFile> files = filesOfUris(uris, _extensions);
-    QStringList paths;
-    paths.reserve(files.size());
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (files.at(i).path.isEmpty()) {
-            qCWarning(lcPortal).noquote()
-                << "The desktop portal's answer" << visibleInLog(uris.at(i))
-                << "is left out:" << files.at(i).refusal;
-        } else {
-            paths.append(files.at(i).path);
-        }
+    const UriFiles files = filesOfUris(uris, _extensions);
+    for (const auto &[index, file] : files.refused) {
+        qCWarning(lcPortal).noquote()
+            << "The desktop portal's answer" << visibleInLog(uris.at(index))
+            << "is left out:" << file.refusal;
     }
-    _folder.remember(paths);
+    _folder.remember(files.paths);
     const Chosen chosen = std::move(_chosen);
     finish();
-    chosen(paths);
+    chosen(files.paths);
 }
 
 void PortalFileOpenDialog::fail(const QString &reason)

@@ -119,6 +119,28 @@ private slots:
         QCOMPARE(readBack(logged), text);
     }
 
+    // Long lines are scanned in blocks: a character is found wherever it falls among them.
+    void findsCharactersAnywhereInALongLine()
+    {
+        const QString plain(100, u'a');
+        for (qsizetype at = 0; at < plain.size(); ++at) {
+            for (const auto &[character, form] :
+                 { std::pair { QStringLiteral("\x1b"), QStringLiteral("\\x1b") },
+                   std::pair { QStringLiteral("\\x1b"), QStringLiteral("\\x5cx1b") } }) {
+                const QString text = QString(plain).insert(at, character);
+                const QString visible = visibleInLog(text);
+                QVERIFY2(
+                    visible == QString(plain).insert(at, form),
+                    qPrintable(
+                        QStringLiteral("%1 at %2 is logged as %3").arg(form).arg(at).arg(visible)));
+            }
+            const QString text = QString(plain).insert(at, QChar(0xe9));
+            QVERIFY2(encodedForLog(text, LogCharset::Ascii)
+                         == QString(plain).insert(at, QStringLiteral("\\u00e9")).toLatin1(),
+                     qPrintable(QStringLiteral("\u00e9 at %1 is not escaped for ASCII").arg(at)));
+        }
+    }
+
     void keepsEverythingElse_data()
     {
         QTest::addColumn<QString>("text");

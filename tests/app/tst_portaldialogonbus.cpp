@@ -560,6 +560,38 @@ private slots:
         }
     }
 
+    // Files found missing once their folder is read, and URIs refused before: each warned of
+    // once, in the answer's order.
+    void warnsOfWhatIsLeftOutInTheAnswersOrder()
+    {
+        LogCapture log;
+        open();
+        QVERIFY2(QTest::qWaitFor([&] { return !_portal->request.isEmpty(); }, waitMs),
+                 "The dialog should ask the portal.");
+        _portal->reply(_portal->request);
+        const QStringList leftOut { uriOf("gone-1.csv"), uriOf("notes.txt"), uriOf("gone-2.csv"),
+                                    QStringLiteral("https://example.org/x.csv") };
+        _portal->respond(0,
+                         QStringList { leftOut.at(0), leftOut.at(1), uriOf("ok.csv"), leftOut.at(2),
+                                       leftOut.at(3) }
+                             + QStringList(100, uriOf("b.csv")));
+
+        QVERIFY2(QTest::qWaitFor([&] { return !_outcomes.isEmpty(); }, waitMs),
+                 "The answer should end the request.");
+        QCOMPARE(_chosen,
+                 QStringList { _folder.filePath("ok.csv") }
+                     + QStringList(100, _folder.filePath("b.csv")));
+        const QStringList warnings = log.texts(QtWarningMsg);
+        QVERIFY2(warnings.size() == leftOut.size(),
+                 qPrintable("Each URI left out should be warned of once: " + warnings.join(u'|')));
+        for (qsizetype i = 0; i < leftOut.size(); ++i) {
+            QVERIFY2(warnings.at(i).contains(leftOut.at(i)),
+                     qPrintable(QStringLiteral("Warning %1 should name %2: %3")
+                                    .arg(i + 1)
+                                    .arg(leftOut.at(i), warnings.join(u'|'))));
+        }
+    }
+
     void fileTransferGivesTheKeysFiles_data()
     {
         QTest::addColumn<QString>("key");

@@ -33,8 +33,8 @@ inline bool makeFiles(const QString &folder)
     bool made = QDir(folder).mkdir(QStringLiteral("map.csv"))
         && QDir(folder).mkdir(QStringLiteral("sub")) && QDir(folder).mkdir(QStringLiteral("k"));
     QList<QByteArray> names {
-        "ok.csv", "notes.txt", "u\xef\xbf\xbd.csv", "n\xef\xbf\xbe.csv", "n\xef\xbf\xbf.csv",
-        "k/b.csv"
+        "ok.csv",  "notes.txt",      "u\xef\xbf\xbd.csv", "n\xef\xbf\xbe.csv", "n\xef\xbf\xbf.csv",
+        "k/b.csv", "caf\xc3\xa9.csv"
     };
     names.append({ ".ok.csv", "..ok.csv" }); // names that only start as . and .. do
 #ifndef Q_OS_WIN
@@ -72,6 +72,8 @@ inline void addRows(const QString &folder)
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     QTest::newRow("0xFF, next to a file named with U+FFFD") << in + "u%FF.csv" << QString();
 #endif
+    QTest::newRow("a letter written as itself, not encoded")
+        << in + "caf\xc3\xa9.csv" << exact("caf\xc3\xa9.csv");
     QTest::newRow("U+FFFD itself") << in + "u%EF%BF%BD.csv" << exact("u\xef\xbf\xbd.csv");
     QTest::newRow("U+FFFE") << in + "n%EF%BF%BE.csv" << exact("n\xef\xbf\xbe.csv");
     QTest::newRow("U+FFFF, in lower-case hex")
