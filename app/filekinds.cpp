@@ -117,8 +117,8 @@ private:
     }
     static bool named(const Slot &slot, std::string_view name)
     {
-        // The slot's name ends at its NUL, and no name holds one.
-        return std::memcmp(slot.name, name.data(), name.size()) == 0
+        // The slot's name ends at its NUL, and no name holds one: it is read no further.
+        return std::strncmp(slot.name, name.data(), name.size()) == 0
             && slot.name[name.size()] == '\0';
     }
 
